@@ -1,0 +1,133 @@
+-- Views read by bills and reports. Dropped and re-created (column lists may change between versions), so this
+-- file is also the upgrade's View.dat. Sales views cover both sales kinds; BillType carries the kind's Chinese name.
+
+drop view if exists vStockCS, vstock, vPayBuyBill, vChargeSaleBill, vBuyCS, vSaleCS, vSale, vSaleDetailCS,
+    vSaleDetail, O_SaleDetail, O_Sale cascade;
+GO
+
+create view O_Sale as
+select BillNo, BillDate, ClientId, StoreId, ExeManId, Amount, TakeAmount, ReturnAmount,
+       null::integer as PayTypeId, null::integer as BankId, null::citext as CheckNo, null::citext as Checker,
+       TermDays, Operator, Memo, 1 as SaleType, '销售开单'::citext as BillType
+from O_Sale1
+union all
+select BillNo, BillDate, ClientId, StoreId, ExeManId, Amount, Amount as TakeAmount, 0::tmoney as ReturnAmount,
+       PayTypeId, BankId, CheckNo, Checker,
+       null::integer as TermDays, Operator, Memo, 2 as SaleType, '现款销售'::citext as BillType
+from O_Sale2;
+
+create view O_SaleDetail as
+select BillNo, ItemNo, GoodsId, Unit, Quantity, Price, Discount, TaxRate, Amount, ReturnQty, CPrice,
+       OrderBillNo, OrderItemNo, Memo, 1 as SaleType
+from O_Sale1Detail
+union all
+select BillNo, ItemNo, GoodsId, Unit, Quantity, Price, Discount, TaxRate, Amount, ReturnQty, CPrice,
+       null::citext, null::integer, Memo, 2 as SaleType
+from O_Sale2Detail;
+
+-- Sale lines with their goods, for taking a sale over into a return.
+create view vSaleDetail as
+select d.*, g.Code, g.Name, g.Unit1, g.Unit2, g.UnitRate, coalesce(g.CSOptions, 0) as CSOptions, g.Model,
+       g.BarCode, g.SPrice1
+from O_SaleDetail d
+left join B_Goods g on g.GoodsId = d.GoodsId;
+
+create view vSaleDetailCS as
+select BillNo, ItemNo, ColorId, SizeId, Quantity, ReturnQty, 1 as SaleType from O_Sale1DetailCS
+union all
+select BillNo, ItemNo, ColorId, SizeId, Quantity, ReturnQty, 2 as SaleType from O_Sale2DetailCS;
+
+-- Sales lines (goods level) with partner, goods and store names.
+create view vSale as
+select m.BillNo, m.BillDate, m.BillType, m.SaleType, m.ClientId, c.Code as ClientCode, c.Name as ClientName,
+       m.StoreId, s.Code as StoreCode, s.Name as StoreName, m.ExeManId, e.Code as ExeManCode, e.Name as ExeManName,
+       d.ItemNo, d.GoodsId, g.Code as GoodsCode, g.Name as GoodsName, g.BarCode, g.Unit1, g.TypeCode,
+       d.Quantity, d.Price, d.Discount, d.TaxRate, d.Amount, d.CPrice, d.ReturnQty, m.Operator
+from O_Sale m
+join O_SaleDetail d on d.BillNo = m.BillNo and d.SaleType = m.SaleType
+left join B_Client c on c.ClientId = m.ClientId
+left join B_Store s on s.StoreId = m.StoreId
+left join B_Employ e on e.EmployId = m.ExeManId
+left join B_Goods g on g.GoodsId = d.GoodsId;
+
+-- Sales by colour and size (also the sell-through source of distribution).
+create view vSaleCS as
+select m.BillNo, m.BillDate, m.BillType, m.SaleType, m.ClientId, c.Code as ClientCode, c.Name as ClientName,
+       m.StoreId, s.Name as StoreName, m.ExeManId,
+       d.ItemNo, d.GoodsId, g.Code as GoodsCode, coalesce(b.BarCode, g.BarCode) as BarCode, g.Name as GoodsName,
+       g.Unit1, g.TypeCode, x.ColorId, co.Name as ColorName, x.SizeId, si.Name as SizeName,
+       x.Quantity, x.ReturnQty, d.Price, d.Discount, d.TaxRate, d.CPrice
+from O_Sale m
+join O_SaleDetail d on d.BillNo = m.BillNo and d.SaleType = m.SaleType
+join vSaleDetailCS x on x.BillNo = d.BillNo and x.ItemNo = d.ItemNo and x.SaleType = d.SaleType
+left join B_Client c on c.ClientId = m.ClientId
+left join B_Store s on s.StoreId = m.StoreId
+left join B_Goods g on g.GoodsId = d.GoodsId
+left join B_Color co on co.ColorId = x.ColorId
+left join B_Size si on si.SizeId = x.SizeId
+left join B_CSBarCode b on b.GoodsId = d.GoodsId and b.ColorId = x.ColorId and b.SizeId = x.SizeId;
+
+-- Purchases by colour and size.
+create view vBuyCS as
+select m.BillNo, m.BillDate, '进货开单'::citext as BillType, m.SupplierId, p.Code as SupplierCode,
+       p.Name as SupplierName, m.StoreId, s.Name as StoreName, m.ExeManId,
+       d.ItemNo, d.GoodsId, g.Code as GoodsCode, coalesce(b.BarCode, g.BarCode) as BarCode, g.Name as GoodsName,
+       g.Unit1, g.TypeCode, x.ColorId, co.Name as ColorName, x.SizeId, si.Name as SizeName,
+       x.Quantity, x.ReturnQty, d.Price, d.Discount, d.TaxRate
+from I_Buy m
+join I_BuyDetail d on d.BillNo = m.BillNo
+join I_BuyDetailCS x on x.BillNo = d.BillNo and x.ItemNo = d.ItemNo
+left join B_Supplier p on p.SupplierId = m.SupplierId
+left join B_Store s on s.StoreId = m.StoreId
+left join B_Goods g on g.GoodsId = d.GoodsId
+left join B_Color co on co.ColorId = x.ColorId
+left join B_Size si on si.SizeId = x.SizeId
+left join B_CSBarCode b on b.GoodsId = d.GoodsId and b.ColorId = x.ColorId and b.SizeId = x.SizeId;
+
+-- Purchase-side bills a payment can settle: purchases (BillType 1) and returns offset against the payable
+-- (BillType 2, negative amounts).
+create view vPayBuyBill as
+select m.SupplierId, 1 as BillType, m.BillNo, m.BillDate, m.Amount as TotalAmount,
+       coalesce(m.TakeAmount, 0)::tmoney as TakeAmount, coalesce(m.ReturnAmount, 0)::tmoney as ReturnAmount,
+       (m.Amount - coalesce(m.TakeAmount, 0) - coalesce(m.ReturnAmount, 0))::tmoney as NotPayAmount,
+       0::smallint as IsSelected
+from I_Buy m
+union all
+select m.SupplierId, 2, m.BillNo, m.BillDate, (-m.Amount)::tmoney, (-coalesce(m.TakeAmount, 0))::tmoney, 0::tmoney,
+       (-m.Amount + coalesce(m.TakeAmount, 0))::tmoney, 0::smallint
+from I_BReturn m
+where coalesce(m.IsRCash, 0) = 0;
+
+create view vChargeSaleBill as
+select m.ClientId, 1 as BillType, m.BillNo, m.BillDate, m.Amount as TotalAmount,
+       coalesce(m.TakeAmount, 0)::tmoney as TakeAmount, coalesce(m.ReturnAmount, 0)::tmoney as ReturnAmount,
+       (m.Amount - coalesce(m.TakeAmount, 0) - coalesce(m.ReturnAmount, 0))::tmoney as NotChargeAmount,
+       0::smallint as IsSelected
+from O_Sale1 m
+union all
+select m.ClientId, 2, m.BillNo, m.BillDate, (-m.Amount)::tmoney, (-coalesce(m.TakeAmount, 0))::tmoney, 0::tmoney,
+       (-m.Amount + coalesce(m.TakeAmount, 0))::tmoney, 0::smallint
+from O_SReturn m
+where coalesce(m.IsRCash, 0) = 0;
+
+-- Stock per goods and store with values at cost and at retail price.
+create view vstock as
+select k.GoodsId, g.Code as GoodsCode, g.Name as GoodsName, g.BarCode, g.Model, g.Unit1, g.TypeCode,
+       k.StoreId, s.Code as StoreCode, s.Name as StoreName, k.Quantity, g.CPrice, g.SPrice1,
+       round(k.Quantity * coalesce(g.CPrice, 0), 2) as Amount,
+       round(k.Quantity * coalesce(g.SPrice1, 0), 2) as SAmount,
+       g.TopQty, g.DownQty
+from D_Stock k
+join B_Goods g on g.GoodsId = k.GoodsId
+join B_Store s on s.StoreId = k.StoreId;
+
+create view vStockCS as
+select k.GoodsId, coalesce(b.BarCode, g.BarCode) as BarCode, g.Code as GoodsCode, g.Name as GoodsName, g.Unit1,
+       g.TypeCode, k.StoreId, s.Code as StoreCode, s.Name as StoreName, k.ColorId, co.Name as ColorName,
+       k.SizeId, si.Name as SizeName, g.CPrice, g.SPrice1, k.Quantity
+from D_StockDetail k
+join B_Goods g on g.GoodsId = k.GoodsId
+join B_Store s on s.StoreId = k.StoreId
+left join B_Color co on co.ColorId = k.ColorId
+left join B_Size si on si.SizeId = k.SizeId
+left join B_CSBarCode b on b.GoodsId = k.GoodsId and b.ColorId = k.ColorId and b.SizeId = k.SizeId;

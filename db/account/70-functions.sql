@@ -1,0 +1,212 @@
+-- Server functions the postings and look-ups call. Re-created with "create or replace", so this file is also the
+-- upgrade's Procedure.dat. Flags are integers (0 false, anything else true) so that plain literals and untyped
+-- parameters resolve; quantities and prices are numeric (bind them as text or numeric, never as float8).
+
+-- Stock of one goods in one store changed by a relative amount. Outgoing changes that would leave the stock below
+-- zero are refused (-1, nothing changed) unless negative stock is allowed; the test and the change are one
+-- conditional statement, so concurrent postings cannot both pass on the same stock.
+create or replace function UpdateStockQty(a_NegStock integer, a_IsIn integer, a_GoodsId integer, a_StoreId integer,
+                                          a_Quantity numeric) returns integer
+    language plpgsql as $$
+declare
+    delta numeric := case when coalesce(a_IsIn, 0) <> 0 then coalesce(a_Quantity, 0) else -coalesce(a_Quantity, 0) end;
+begin
+    if delta >= 0 or coalesce(a_NegStock, 0) <> 0 then
+        insert into D_Stock as s (GoodsId, StoreId, Quantity) values (a_GoodsId, a_StoreId, delta)
+        on conflict (GoodsId, StoreId) do update set Quantity = s.Quantity + excluded.Quantity;
+        return 1;
+    end if;
+    update D_Stock s set Quantity = s.Quantity + delta
+    where s.GoodsId = a_GoodsId and s.StoreId = a_StoreId and s.Quantity + delta >= 0;
+    if found then
+        return 1;
+    end if;
+    return -1;
+end
+$$;
+
+create or replace function UpdateStockDetailQty(a_NegStock integer, a_IsIn integer, a_GoodsId integer,
+                                                a_StoreId integer, a_ColorId integer, a_SizeId integer,
+                                                a_Quantity numeric) returns integer
+    language plpgsql as $$
+declare
+    delta numeric := case when coalesce(a_IsIn, 0) <> 0 then coalesce(a_Quantity, 0) else -coalesce(a_Quantity, 0) end;
+begin
+    if delta >= 0 or coalesce(a_NegStock, 0) <> 0 then
+        insert into D_StockDetail as s (GoodsId, StoreId, ColorId, SizeId, Quantity)
+        values (a_GoodsId, a_StoreId, a_ColorId, a_SizeId, delta)
+        on conflict (GoodsId, StoreId, ColorId, SizeId) do update set Quantity = s.Quantity + excluded.Quantity;
+        return 1;
+    end if;
+    update D_StockDetail s set Quantity = s.Quantity + delta
+    where s.GoodsId = a_GoodsId and s.StoreId = a_StoreId and s.ColorId = a_ColorId and s.SizeId = a_SizeId
+      and s.Quantity + delta >= 0;
+    if found then
+        return 1;
+    end if;
+    return -1;
+end
+$$;
+
+-- Stock of a goods in a store; a store id of 0 or below (or null) means all stores together.
+create or replace function GetStockQty(a_GoodsId integer, a_StoreId integer, out Quantity numeric)
+    language sql stable as $$
+    select coalesce(sum(s.Quantity), 0)
+    from D_Stock s
+    where s.GoodsId = a_GoodsId and (coalesce(a_StoreId, 0) <= 0 or s.StoreId = a_StoreId)
+$$;
+
+-- A shop's stock of one goods, colour and size, and its sell-through rate over the period (whole days):
+-- sold / (sold + stock) in percent, 2 decimals; 0 when sold + stock is 0.
+create or replace function GetStockQtyAndSaleRate(a_GoodsId integer, a_SizeId integer, a_ColorId integer,
+                                                  a_StoreId integer, a_StartDate timestamp, a_EndDate timestamp,
+                                                  out SaleRate numeric, out StockQty numeric)
+    language plpgsql stable as $$
+declare
+    sold numeric;
+begin
+    select coalesce(sum(s.Quantity), 0) into StockQty
+    from D_StockDetail s
+    where s.GoodsId = a_GoodsId and s.StoreId = a_StoreId and s.ColorId = a_ColorId and s.SizeId = a_SizeId;
+
+    select coalesce(sum(v.Quantity), 0) into sold
+    from vSaleCS v
+    where v.GoodsId = a_GoodsId and v.StoreId = a_StoreId and v.ColorId = a_ColorId and v.SizeId = a_SizeId
+      and v.BillDate >= a_StartDate::date and v.BillDate < a_EndDate::date + 1;
+
+    SaleRate := case when sold + StockQty = 0 then 0 else round(sold * 100 / (sold + StockQty), 2) end;
+end
+$$;
+
+-- Moving weighted average over the goods' stock in all stores. Called before the stock posting, so the stock read
+-- here is the stock before it. Incoming onto stock <= 0 takes the incoming price; an outgoing change that would
+-- leave stock <= 0 keeps the old cost. The goods row is locked first, so the stock is read after any concurrent
+-- posting of the same goods has committed. Returns the cost price now in force.
+create or replace function UpdateCostPrice(a_IsIn integer, a_GoodsId integer, a_Quantity numeric, a_Price numeric)
+    returns numeric
+    language plpgsql as $$
+declare
+    old_cost numeric;
+    stock numeric;
+    delta numeric := case when coalesce(a_IsIn, 0) <> 0 then coalesce(a_Quantity, 0) else -coalesce(a_Quantity, 0) end;
+    new_cost numeric;
+begin
+    select coalesce(g.CPrice, 0) into old_cost from B_Goods g where g.GoodsId = a_GoodsId for update;
+    if not found then
+        return null;
+    end if;
+    select coalesce(sum(s.Quantity), 0) into stock from D_Stock s where s.GoodsId = a_GoodsId;
+
+    if delta > 0 and stock <= 0 then
+        new_cost := coalesce(a_Price, 0);
+    elsif delta = 0 or stock + delta <= 0 then
+        new_cost := old_cost;
+    else
+        new_cost := (stock * old_cost + delta * coalesce(a_Price, 0)) / (stock + delta);
+    end if;
+    new_cost := round(new_cost, 6);
+    if new_cost is distinct from old_cost then
+        update B_Goods set CPrice = new_cost where GoodsId = a_GoodsId;
+    end if;
+    return new_cost;
+end
+$$;
+
+-- The cost postings of one bill: lines of the same goods are summed first (quantity-weighted price), so two lines
+-- of one goods average exactly like one line of their total.
+create or replace function UpdateCostPrices(a_IsIn integer, a_GoodsIds integer[], a_Quantities numeric[],
+                                            a_Prices numeric[]) returns void
+    language plpgsql as $$
+declare
+    r record;
+begin
+    for r in
+        select l.GoodsId, sum(l.Quantity) as Quantity,
+               case when sum(l.Quantity) = 0 then 0
+                    else sum(l.Quantity * coalesce(l.Price, 0)) / sum(l.Quantity) end as Price
+        from unnest(a_GoodsIds, a_Quantities, a_Prices) as l(GoodsId, Quantity, Price)
+        group by l.GoodsId
+        order by l.GoodsId
+    loop
+        perform UpdateCostPrice(a_IsIn, r.GoodsId, r.Quantity, r.Price);
+    end loop;
+end
+$$;
+
+-- Executed quantity of an order line (type 1 purchase order, 2 sales order) and of one of its colour-size rows.
+create or replace function UpdateOrder(a_IsAdd integer, a_OrderType integer, a_BillNo text, a_ItemNo integer,
+                                       a_Quantity numeric) returns void
+    language plpgsql as $$
+declare
+    delta numeric := case when coalesce(a_IsAdd, 0) <> 0 then coalesce(a_Quantity, 0) else -coalesce(a_Quantity, 0) end;
+begin
+    if a_OrderType = 1 then
+        update I_BOrderDetail set TakeQty = coalesce(TakeQty, 0) + delta
+        where BillNo = a_BillNo::citext and ItemNo = a_ItemNo;
+    elsif a_OrderType = 2 then
+        update O_SOrderDetail set TakeQty = coalesce(TakeQty, 0) + delta
+        where BillNo = a_BillNo::citext and ItemNo = a_ItemNo;
+    else
+        raise exception 'unknown order type %', a_OrderType;
+    end if;
+end
+$$;
+
+create or replace function UpdateOrderDetailCS(a_IsAdd integer, a_OrderType integer, a_BillNo text, a_ItemNo integer,
+                                               a_ColorId integer, a_SizeId integer, a_Quantity numeric) returns void
+    language plpgsql as $$
+declare
+    delta numeric := case when coalesce(a_IsAdd, 0) <> 0 then coalesce(a_Quantity, 0) else -coalesce(a_Quantity, 0) end;
+begin
+    if a_OrderType = 1 then
+        update I_BOrderDetailCS set TakeQty = coalesce(TakeQty, 0) + delta
+        where BillNo = a_BillNo::citext and ItemNo = a_ItemNo and ColorId = a_ColorId and SizeId = a_SizeId;
+    elsif a_OrderType = 2 then
+        update O_SOrderDetailCS set TakeQty = coalesce(TakeQty, 0) + delta
+        where BillNo = a_BillNo::citext and ItemNo = a_ItemNo and ColorId = a_ColorId and SizeId = a_SizeId;
+    else
+        raise exception 'unknown order type %', a_OrderType;
+    end if;
+end
+$$;
+
+-- Quantity a transfer has taken from a distribution line for one shop.
+create or replace function UpdatePHOrder(a_IsAdd integer, a_BillNo text, a_ItemNo integer, a_Quantity numeric,
+                                         a_StoreId integer) returns void
+    language sql as $$
+    update D_MoveShopCSDetail
+    set TakeQty = coalesce(TakeQty, 0)
+                  + case when coalesce(a_IsAdd, 0) <> 0 then coalesce(a_Quantity, 0) else -coalesce(a_Quantity, 0) end
+    where BillNo = a_BillNo::citext and ItemNo = a_ItemNo and StoreId = a_StoreId
+$$;
+
+-- 1 while the goods' unit rate, colour/size options, groups and stock flag may still change: no row of any table
+-- whose reference to the goods refuses its deletion (documents, stock, tills) names it. Found from the catalogue,
+-- so a new table that refers to goods is covered without editing this function.
+create or replace function GoodsIsUsed(a_GoodsId integer) returns integer
+    language plpgsql stable as $$
+declare
+    r record;
+    used boolean;
+begin
+    for r in
+        select c.conrelid::regclass as tbl, a.attname as col
+        from pg_constraint c
+        join pg_attribute a on a.attrelid = c.conrelid and a.attnum = c.conkey[1]
+        where c.contype = 'f' and c.confrelid = 'b_goods'::regclass and c.confdeltype <> 'c'
+          and array_length(c.conkey, 1) = 1
+    loop
+        execute format('select exists (select 1 from %s where %I = $1)', r.tbl, r.col) into used using a_GoodsId;
+        if used then
+            return 0;
+        end if;
+    end loop;
+    return 1;
+end
+$$;
+
+-- 1 when the operator with this code is an administrator.
+create or replace function IsSysManager(a_Code text) returns integer
+    language sql stable as $$
+    select case when exists (select 1 from B_Operator where Code = a_Code::citext and SysManager = 1) then 1 else 0 end
+$$;
