@@ -1,0 +1,433 @@
+#include "connection.h"
+
+#include "localcluster.h"
+
+#include <QRegularExpression>
+#include <libpq-fe.h>
+
+namespace tamsa {
+
+namespace {
+
+// Type oids of the built-in types we decode.
+enum : Oid {
+    BoolOid = 16,
+    ByteaOid = 17,
+    Int8Oid = 20,
+    Int2Oid = 21,
+    Int4Oid = 23,
+    OidOid = 26,
+    NumericOid = 1700,
+    DateOid = 1082,
+    TimestampOid = 1114,
+    TimestampTzOid = 1184,
+};
+
+QString trimmedServerMessage(const char *text)
+{
+    return QString::fromUtf8(text).trimmed();
+}
+
+void ignoreNotice(void *, const char *) { }
+
+struct HostPort
+{
+    QString host, port;
+};
+
+HostPort splitServer(const QString &server)
+{
+    const QString s = server.trimmed();
+    if (s.startsWith(u'/'))
+        return {s, {}};
+    static const QRegularExpression bracketed(u"^\\[(.+)\\](?::(\\d+))?$"_qs);
+    if (const auto m = bracketed.match(s); m.hasMatch())
+        return {m.captured(1), m.captured(2)};
+    const auto colon = s.lastIndexOf(u':');
+    if (colon > 0 && s.indexOf(u':') == colon)
+        return {s.left(colon), s.mid(colon + 1)};
+    return {s, {}};
+}
+
+pg_conn *connectTo(const ServerAddress &address, const QString &physical, int timeoutSeconds)
+{
+    QByteArray host, port, user, password;
+    if (address.isLocal()) {
+        LocalCluster &cluster = embeddedCluster();
+        cluster.start();
+        host = cluster.socketDirectory().toUtf8();
+        user = cluster.user().toUtf8();
+    } else {
+        const HostPort hp = splitServer(address.server);
+        host = hp.host.toUtf8();
+        port = hp.port.toUtf8();
+        user = address.login.toUtf8();
+        password = address.password.toUtf8();
+    }
+    const QByteArray db = physical.toUtf8();
+    const QByteArray timeout = QByteArray::number(std::max(timeoutSeconds, 0));
+    // Keyword/value pairs: a password holding ";" or "=" stays one value.
+    std::vector<const char *> keys {
+        "host", "dbname", "connect_timeout", "client_encoding", "application_name", "keepalives", "options"};
+    std::vector<const char *> values {host.constData(), db.constData(), timeout.constData(), "UTF8", "tamsa", "1",
+        "-c datestyle=ISO,YMD -c intervalstyle=postgres"};
+    if (!port.isEmpty()) {
+        keys.push_back("port");
+        values.push_back(port.constData());
+    }
+    if (!user.isEmpty()) {
+        keys.push_back("user");
+        values.push_back(user.constData());
+    }
+    if (!password.isEmpty()) {
+        keys.push_back("password");
+        values.push_back(password.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    return PQconnectdbParams(keys.data(), values.data(), 0);
+}
+
+} // namespace
+
+DbError::DbError(const QString &message, QString sqlState, bool connectionLost)
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
+    , m_sqlState(std::move(sqlState))
+    , m_connectionLost(connectionLost)
+{ }
+
+bool isConnectionLostState(const QString &sqlState)
+{
+    return sqlState.startsWith(u"08") || sqlState == u"57P01" || sqlState == u"57P02" || sqlState == u"57P03";
+}
+
+bool ServerAddress::isLocal() const
+{
+    const QString s = server.trimmed();
+    return s == u"." || s.compare(u"(local)", Qt::CaseInsensitive) == 0;
+}
+
+QString physicalDatabaseName(const QString &name)
+{
+    QString n = name.trimmed();
+    if (n.startsWith(u'[') && n.endsWith(u']'))
+        n = n.mid(1, n.size() - 2);
+    if (n.compare(u"msdb", Qt::CaseInsensitive) == 0)
+        return RegistryDatabase;
+    if (n.compare(u"master", Qt::CaseInsensitive) == 0)
+        return u"postgres"_qs;
+    return n.toLower();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Result::Result(pg_result *result)
+    : m_result(result, PQclear)
+{ }
+
+int Result::rowCount() const
+{
+    return m_result ? PQntuples(m_result.get()) : 0;
+}
+
+int Result::columnCount() const
+{
+    return m_result ? PQnfields(m_result.get()) : 0;
+}
+
+QString Result::columnName(int column) const
+{
+    return QString::fromUtf8(PQfname(m_result.get(), column));
+}
+
+int Result::columnIndex(const QString &name) const
+{
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i)
+        if (columnName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int Result::requireColumn(const QString &name) const
+{
+    const int i = columnIndex(name);
+    if (i < 0)
+        throw DbError(u"字段 %1 不存在"_qs.arg(name), {}, false);
+    return i;
+}
+
+unsigned Result::columnType(int column) const
+{
+    return PQftype(m_result.get(), column);
+}
+
+bool Result::isNull(int row, int column) const
+{
+    return PQgetisnull(m_result.get(), row, column) != 0;
+}
+
+QString Result::text(int row, int column) const
+{
+    return QString::fromUtf8(PQgetvalue(m_result.get(), row, column), PQgetlength(m_result.get(), row, column));
+}
+
+QString Result::text(int row, const QString &name) const
+{
+    return text(row, requireColumn(name));
+}
+
+SqlValue Result::value(int row, int column) const
+{
+    if (isNull(row, column))
+        return {};
+    const char *raw = PQgetvalue(m_result.get(), row, column);
+    const QString s = text(row, column);
+    switch (columnType(column)) {
+    case BoolOid:
+        return raw[0] == 't';
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid:
+    case OidOid:
+        return s.toLongLong();
+    case NumericOid:
+        if (auto d = Decimal::parse(s))
+            return *d;
+        return s; // NaN or beyond our range: keep the server's text
+    case ByteaOid: {
+        size_t length = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(raw), &length);
+        QByteArray data(reinterpret_cast<const char *>(bytes), static_cast<qsizetype>(length));
+        PQfreemem(bytes);
+        return data;
+    }
+    case DateOid:
+        return QDate::fromString(s, Qt::ISODate);
+    case TimestampOid:
+        return QDateTime::fromString(s, Qt::ISODateWithMs);
+    case TimestampTzOid: {
+        QString iso = s;
+        if (static const QRegularExpression shortOffset(u"[+-]\\d\\d$"_qs); shortOffset.match(iso).hasMatch())
+            iso += u":00";
+        return QDateTime::fromString(iso, Qt::ISODateWithMs);
+    }
+    default:
+        return s;
+    }
+}
+
+SqlValue Result::value(int row, const QString &name) const
+{
+    return value(row, requireColumn(name));
+}
+
+QString Result::commandStatus() const
+{
+    return m_result ? QString::fromUtf8(PQcmdStatus(m_result.get())) : QString();
+}
+
+long Result::affectedRows() const
+{
+    return m_result ? QByteArray(PQcmdTuples(m_result.get())).toLong() : 0;
+}
+
+unsigned Result::sourceTable(int column) const
+{
+    return PQftable(m_result.get(), column);
+}
+
+int Result::sourceColumn(int column) const
+{
+    return PQftablecol(m_result.get(), column);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::open(const ServerAddress &address, const QString &database, int timeoutSeconds)
+{
+    const QString physical = physicalDatabaseName(database);
+    pg_conn *conn = connectTo(address, physical, timeoutSeconds);
+    if (PQstatus(conn) != CONNECTION_OK && physical == RegistryDatabase) {
+        // The registry stands in for a database every server has: create it on a fresh server.
+        pg_conn *maintenance = connectTo(address, u"postgres"_qs, timeoutSeconds);
+        if (PQstatus(maintenance) == CONNECTION_OK) {
+            const QByteArray name = RegistryDatabase.toUtf8();
+            const char *param[] = {name.constData()};
+            PGresult *exists = PQexecParams(
+                maintenance, "select 1 from pg_database where datname = $1", 1, nullptr, param, nullptr, nullptr, 0);
+            const bool missing = PQresultStatus(exists) == PGRES_TUPLES_OK && PQntuples(exists) == 0;
+            PQclear(exists);
+            if (missing) {
+                PQclear(PQexec(
+                    maintenance, ("create database " + name + " template template0 encoding 'UTF8'").constData()));
+                PQfinish(conn);
+                conn = connectTo(address, physical, timeoutSeconds);
+            }
+        }
+        PQfinish(maintenance);
+    }
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString reason = trimmedServerMessage(PQerrorMessage(conn));
+        PQfinish(conn);
+        throw DbError(reason, u"08001"_qs, true);
+    }
+    PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
+    close();
+    m_conn = conn;
+    m_address = address;
+    m_database = database.trimmed();
+    m_physical = physical;
+    m_timeout = timeoutSeconds;
+}
+
+void Connection::close()
+{
+    if (m_conn) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+    }
+}
+
+bool Connection::isOpen() const
+{
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK;
+}
+
+void Connection::useDatabase(const QString &database)
+{
+    if (m_conn && inTransaction())
+        throw DbError(u"事务进行中，不能切换数据库"_qs, u"25001"_qs, false);
+    // The new session is opened before the old one is given up, so a failed switch
+    // leaves the connection where it was.
+    open(m_address, database, m_timeout);
+}
+
+QString Connection::serverVersion() const
+{
+    if (!m_conn)
+        return {};
+    const int v = PQserverVersion(m_conn);
+    return u"%1.%2"_qs.arg(v / 10000).arg(v % 10000);
+}
+
+void Connection::checkUsable()
+{
+    if (!m_conn)
+        throw DbError(u"未连接到服务器"_qs, u"08003"_qs, true);
+}
+
+void Connection::fail(pg_result *result)
+{
+    QString state, message;
+    if (result) {
+        state = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+        message = trimmedServerMessage(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
+        if (const char *detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL))
+            message += u"\n"_qs + trimmedServerMessage(detail);
+        PQclear(result);
+    }
+    if (message.isEmpty())
+        message = trimmedServerMessage(PQerrorMessage(m_conn));
+    const bool lost = PQstatus(m_conn) == CONNECTION_BAD || isConnectionLostState(state);
+    throw DbError(message, state, lost);
+}
+
+Result Connection::exec(const QString &sql, const Params &params)
+{
+    checkUsable();
+    const auto n = params.size();
+    std::vector<QByteArray> storage(n);
+    std::vector<const char *> values(n, nullptr);
+    std::vector<int> lengths(n, 0), formats(n, 0);
+    std::vector<Oid> types(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const SqlValue &v = params[i];
+        if (isNull(v))
+            continue;
+        if (const auto *bytes = std::get_if<QByteArray>(&v)) {
+            storage[i] = *bytes;
+            types[i] = ByteaOid;
+            formats[i] = 1;
+        } else {
+            storage[i] = toText(v).toUtf8();
+        }
+        values[i] = storage[i].constData();
+        lengths[i] = static_cast<int>(storage[i].size());
+    }
+    pg_result *result = PQexecParams(m_conn, sql.toUtf8().constData(), static_cast<int>(n), types.data(), values.data(),
+        lengths.data(), formats.data(), 0);
+    const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(result);
+    return Result(result);
+}
+
+void Connection::execScript(const QString &sql)
+{
+    checkUsable();
+    pg_result *result = PQexec(m_conn, sql.toUtf8().constData());
+    const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
+        fail(result);
+    PQclear(result);
+}
+
+void Connection::begin()
+{
+    exec(u"begin"_qs);
+}
+
+void Connection::commit()
+{
+    // A commit of a failed transaction rolls it back without raising an error.
+    if (exec(u"commit"_qs).commandStatus() == u"ROLLBACK")
+        throw DbError(u"事务已回滚"_qs, u"40000"_qs, false);
+}
+
+void Connection::rollback()
+{
+    if (m_conn && PQstatus(m_conn) == CONNECTION_OK && inTransaction())
+        exec(u"rollback"_qs);
+}
+
+bool Connection::inTransaction() const
+{
+    if (!m_conn)
+        return false;
+    const auto status = PQtransactionStatus(m_conn);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+}
+
+Transaction::Transaction(Connection &connection)
+    : m_connection(connection)
+{
+    m_connection.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            m_connection.rollback();
+        } catch (const DbError &) {
+            // The session is gone; so is the transaction.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    m_connection.commit();
+    m_done = true;
+}
+
+} // namespace tamsa

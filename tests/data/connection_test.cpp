@@ -1,0 +1,110 @@
+#include "pgtest.h"
+#include "sqlhelpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace tamsa;
+using namespace tamsa::test;
+
+namespace {
+const QString Awkward[]
+    = {u"it's"_qs, u"a\\b"_qs, u"x; drop table t; --"_qs, u"张三的\"店\""_qs, u"$1"_qs, u"%s"_qs, QString()};
+}
+
+TEST(Connection, ValuesPassThroughUnchanged)
+{
+    TestDatabase db;
+    Connection &c = db.connection();
+    c.exec(u"create table t (id int generated always as identity, s text, n numeric(18,4), b bytea, d date)"_qs);
+    for (const QString &s : Awkward)
+        c.exec(u"insert into t (s) values ($1)"_qs, {s});
+    const Result r = c.exec(u"select s from t order by id"_qs);
+    ASSERT_EQ(r.rowCount(), std::size(Awkward));
+    for (int i = 0; i < r.rowCount(); ++i)
+        EXPECT_EQ(r.text(i, 0), Awkward[i]);
+    EXPECT_EQ(LookupValue(c, u"T"_qs, u"S"_qs, Awkward[0], u"id"_qs).status, 1);
+
+    const QByteArray bytes("\0\x01'\\\xff", 5);
+    const Decimal money = Decimal::parse(u"12345678901234.5678"_qs).value();
+    c.exec(u"insert into t (n, b, d) values ($1, $2, $3)"_qs, {money, bytes, QDate(2026, 12, 13)});
+    const Result v = c.exec(u"select N, B, D from t where b is not null"_qs);
+    EXPECT_EQ(std::get<Decimal>(v.value(0, u"n"_qs)), money);
+    EXPECT_EQ(std::get<QByteArray>(v.value(0, u"B"_qs)), bytes);
+    EXPECT_EQ(std::get<QDate>(v.value(0, u"d"_qs)), QDate(2026, 12, 13));
+}
+
+TEST(Connection, ErrorsCarrySqlState)
+{
+    TestDatabase db;
+    try {
+        db.connection().exec(u"select * from no_such_table"_qs);
+        FAIL();
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.sqlState(), u"42P01"_qs);
+        EXPECT_FALSE(e.isConnectionLost());
+    }
+}
+
+TEST(Connection, KilledSessionIsReportedLostAndUseDatabaseReconnects)
+{
+    TestDatabase db;
+    Connection &c = db.connection();
+    const qint64 pid = toInt(c.exec(u"select pg_backend_pid()"_qs).value(0, 0));
+    Connection killer;
+    db.openSecond(killer);
+    killer.exec(u"select pg_terminate_backend($1)"_qs, {pid});
+    try {
+        c.exec(u"select 1"_qs);
+        FAIL() << "the killed session still answered";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.isConnectionLost()) << qPrintable(e.message());
+    }
+    ASSERT_TRUE(UseDatabase(c, db.name()));
+    EXPECT_EQ(c.exec(u"select 41 + 1"_qs).text(0, 0), u"42"_qs);
+}
+
+TEST(Connection, FailedUseKeepsTheOldDatabase)
+{
+    TestDatabase db;
+    QString reason;
+    EXPECT_FALSE(UseDatabase(db.connection(), u"no_such_db_here"_qs, &reason));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(db.connection().exec(u"select current_database()"_qs).text(0, 0), db.name());
+}
+
+TEST(Connection, TransactionRollsBackUnlessCommitted)
+{
+    TestDatabase db;
+    Connection &c = db.connection();
+    c.exec(u"create table t (x int)"_qs);
+    {
+        Transaction t(c);
+        c.exec(u"insert into t values (1)"_qs);
+    }
+    {
+        Transaction t(c);
+        c.exec(u"insert into t values (2)"_qs);
+        t.commit();
+    }
+    {
+        Transaction t(c);
+        EXPECT_THROW(c.exec(u"insert into t values ('x')"_qs), DbError);
+        EXPECT_THROW(t.commit(), DbError); // a failed transaction never reports success
+    }
+    EXPECT_EQ(c.exec(u"select string_agg(x::text, ',') from t"_qs).text(0, 0), u"2"_qs);
+    EXPECT_FALSE(c.inTransaction());
+}
+
+TEST(Connection, RegistryNameMapsAndLocalMeansTheEmbeddedServer)
+{
+    EXPECT_EQ(physicalDatabaseName(u"msdb"_qs), RegistryDatabase);
+    EXPECT_EQ(physicalDatabaseName(u"[master]"_qs), u"postgres"_qs);
+    EXPECT_EQ(physicalDatabaseName(u"USample04"_qs), u"usample04"_qs);
+    // In tests "(local)" is the run's own cluster.
+    Connection c;
+    QString reason;
+    ASSERT_TRUE(ConnectServer(c, u"(local)"_qs, u"sa"_qs, u"msdb"_qs, QString(), &reason)) << qPrintable(reason);
+    EXPECT_EQ(c.exec(u"select current_database()"_qs).text(0, 0), RegistryDatabase);
+    EXPECT_TRUE(TestServerConnection(u"."_qs, QString(), QString(), QString()));
+    EXPECT_FALSE(TestServerConnection(u"/nonexistent-socket-dir"_qs, u"x"_qs, u"y"_qs, QString(), &reason));
+}
