@@ -1,6 +1,7 @@
 -- Views read by bills and reports. Dropped and re-created (column lists may change between versions), so this
 -- file is also the upgrade's View.dat. Sales views cover both sales kinds; BillType carries the kind's Chinese name.
 
+set client_min_messages = warning;
 drop view if exists vStockCS, vstock, vPayBuyBill, vChargeSaleBill, vBuyCS, vSaleCS, vSale, vSaleDetailCS,
     vSaleDetail, O_SaleDetail, O_Sale cascade;
 GO
