@@ -1,0 +1,98 @@
+// tamsa-cli COMMAND [ARGS] [--server S] [--login L]
+// Results go to standard output, errors to standard error with a non-zero exit code.
+#include "commands.h"
+#include "localcluster.h"
+#include "showmsg.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+const char Usage[] = "usage: tamsa-cli COMMAND [ARGS] [--server NAME] [--login NAME]\n"
+                     "  capitals AMOUNT                          amount in Chinese capitals\n"
+                     "  script FILE --database NAME              run a SQL script (batches split on GO)\n"
+                     "  backup --database NAME --file PATH       back up an account database\n"
+                     "  restore --database NAME --file PATH      restore it (all or nothing)\n"
+                     "The server settings come from Connection.ini; --server takes \"(local)\", host[:port]\n"
+                     "or a socket directory. A password is read from TAMSA_PASSWORD only.\n";
+
+// Messages of the shared helpers become error lines.
+class StderrSink : public tamsa::MessageSink
+{
+public:
+    void message(int, const QString &, const QString &text) override
+    {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    }
+    void busy(const QString &) override { }
+};
+
+bool parse(const QStringList &args, tamsa::cli::Options &o)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto take = [&](QString &target, bool *given = nullptr) {
+            if (i + 1 >= args.size())
+                return false;
+            target = args[++i];
+            if (given)
+                *given = true;
+            return true;
+        };
+        bool ok = true;
+        if (a == u"--database")
+            ok = take(o.database);
+        else if (a == u"--file")
+            ok = take(o.file);
+        else if (a == u"--server")
+            ok = take(o.server, &o.serverGiven);
+        else if (a == u"--login")
+            ok = take(o.login, &o.loginGiven);
+        else if (a == u"--password")
+            return false; // never on a command line
+        else if (a.startsWith(u"--"))
+            return false;
+        else
+            o.positional << a;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    tamsa::EmbeddedClusterGuard stopLocalServer;
+    StderrSink sink;
+    tamsa::setMessageSink(&sink);
+
+    const std::map<QString, std::function<int(const tamsa::cli::Options &)>> commands {
+        {u"capitals"_qs, tamsa::cli::capitals},
+        {u"script"_qs, tamsa::cli::script},
+        {u"backup"_qs, tamsa::cli::backup},
+        {u"restore"_qs, tamsa::cli::restore},
+    };
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h") {
+        std::fputs(Usage, args.isEmpty() ? stderr : stdout);
+        return args.isEmpty() ? 2 : 0;
+    }
+    const auto command = commands.find(args.takeFirst());
+    tamsa::cli::Options options;
+    if (command == commands.end() || !parse(args, options)) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+    try {
+        return command->second(options);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}

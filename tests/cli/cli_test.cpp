@@ -1,0 +1,98 @@
+// tamsa-cli as a black box: exit codes, standard output and standard error.
+#include "pgtest.h"
+#include "process.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tamsa;
+using namespace tamsa::test;
+
+namespace {
+
+struct CliRun
+{
+    int code;
+    QString out, err;
+};
+
+CliRun cli(const QStringList &args, const QProcessEnvironment &extra = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(extra);
+    p.setProcessEnvironment(env);
+    p.start(QString::fromUtf8(TAMSA_CLI), args);
+    p.waitForFinished(120000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(Cli, Capitals)
+{
+    const std::pair<const char *, const char16_t *> cases[] = {
+        {"123.45", u"壹佰贰拾叁元肆角伍分"},
+        {"11000", u"壹万壹仟元整"},
+        {"10500", u"壹万零伍佰元整"},
+        {"100001000", u"壹亿零壹仟元整"},
+        {"-20.5", u"负贰拾元伍角"},
+        {"1.005", u"壹元零壹分"},
+        {"-0.001", u"零元整"},
+    };
+    for (const auto &[amount, expected] : cases) {
+        const CliRun r = cli({u"capitals"_qs, QString::fromLatin1(amount)});
+        EXPECT_EQ(r.code, 0) << amount;
+        EXPECT_EQ(r.out, QString::fromUtf16(expected) + u"\n"_qs) << amount;
+        EXPECT_TRUE(r.err.isEmpty());
+    }
+    for (const char *bad : {"12,5", "1e3", "abc", ""}) {
+        const CliRun r = cli({u"capitals"_qs, QString::fromLatin1(bad)});
+        EXPECT_EQ(r.code, 2) << bad;
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+}
+
+TEST(Cli, ScriptBackupRestoreAgainstAServer)
+{
+    TestDatabase db;
+    QTemporaryDir dir;
+    const QString server = testServer().server;
+    const QString script = dir.filePath(u"s.sql"_qs);
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("create table b_store (id int, name text)\ngo\ninsert into b_store values (1, '总店')\n");
+    f.close();
+
+    CliRun r = cli(
+        {u"script"_qs, script, u"--database"_qs, db.name(), u"--server"_qs, server, u"--login"_qs, testServer().login});
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.out.isEmpty());
+
+    const QString file = dir.filePath(u"b.dat"_qs);
+    r = cli({u"backup"_qs, u"--database"_qs, db.name(), u"--file"_qs, file, u"--server"_qs, server, u"--login"_qs,
+        testServer().login});
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    db.connection().exec(u"update b_store set name = '改了'"_qs);
+    db.connection().close();
+    r = cli({u"restore"_qs, u"--database"_qs, db.name(), u"--file"_qs, file, u"--server"_qs, server, u"--login"_qs,
+        testServer().login});
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    Connection c;
+    db.openSecond(c);
+    EXPECT_EQ(c.exec(u"select name from b_store"_qs).text(0, 0), u"总店"_qs);
+
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("select 1\ngo\nselect * from nowhere\n");
+    f.close();
+    r = cli(
+        {u"script"_qs, script, u"--database"_qs, db.name(), u"--server"_qs, server, u"--login"_qs, testServer().login});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.startsWith(u"脚本文件中含有不符合SQL语法的语句！原因："_qs)) << qPrintable(r.err);
+
+    r = cli({u"script"_qs, script, u"--database"_qs, db.name(), u"--password"_qs, u"x"_qs});
+    EXPECT_EQ(r.code, 2); // a password is never taken from the command line
+}
