@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 using namespace pelorin;
@@ -21,20 +22,21 @@ Packet packet(std::uint8_t cmd, Bytes body)
 
 Bytes signature_record(const std::string &text, std::int32_t position, std::int32_t max_len)
 {
-    Bytes r(108, 0);
-    std::memcpy(r.data(), text.data(), std::min<std::size_t>(text.size(), 32));
+    std::array<std::uint8_t, 108> r {};
+    std::copy_n(text.begin(), std::min<std::size_t>(text.size(), 32), r.begin());
     put_i32(&r[32], position);
     put_i32(&r[36], max_len);
-    return r;
+    return Bytes(r.begin(), r.end());
 }
 
 Bytes login_answer(std::uint32_t uid, std::uint8_t caps = 0, const Bytes &sig = {})
 {
-    Bytes b(252 + sig.size(), 0);
-    put_u32(&b[12], uid);
-    b[62] = caps;
-    std::copy(sig.begin(), sig.end(), b.begin() + 252);
-    return b;
+    std::array<std::uint8_t, 360> a {};
+    put_u32(&a[12], uid);
+    a[62] = caps;
+    const std::size_t extra = std::min<std::size_t>(sig.size(), 108);
+    std::copy_n(sig.begin(), extra, a.begin() + 252);
+    return Bytes(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(252 + extra));
 }
 
 struct Message
