@@ -901,7 +901,8 @@ std::unique_ptr<ProxyProcess> ProxyProcess::danted(std::string *why)
               "user.unprivileged: nobody\n"
               "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
               "socks pass { from: 127.0.0.0/8 to: 127.0.0.0/8 command: connect }\n");
-    return start("/usr/sbin/danted", {"-f", conf, "-p", dir->path() + "/danted.pid"}, port, std::move(dir), why);
+    std::vector<std::string> args {"-f", conf, "-p", dir->path() + "/danted.pid"};
+    return start("/usr/sbin/danted", std::move(args), port, std::move(dir), why);
 }
 
 std::unique_ptr<ProxyProcess> ProxyProcess::microsocks(
@@ -925,8 +926,8 @@ std::unique_ptr<ProxyProcess> ProxyProcess::tinyproxy(
         + std::to_string(connect_port) + "\nPidFile \"" + dir->path() + "/tinyproxy.pid\"\n";
     if (!basic_auth.empty())
         conf += "BasicAuth " + basic_auth + "\n";
-    const std::string file = dir->write("tinyproxy.conf", conf);
-    return start("/usr/bin/tinyproxy", {"-d", "-c", file}, port, std::move(dir), why);
+    std::vector<std::string> args {"-d", "-c", dir->write("tinyproxy.conf", conf)};
+    return start("/usr/bin/tinyproxy", std::move(args), port, std::move(dir), why);
 }
 
 } // namespace sim
