@@ -51,10 +51,8 @@ bool parse(const QStringList &args, tamsa::cli::Options &o)
             ok = take(o.server, &o.serverGiven);
         else if (a == u"--login")
             ok = take(o.login, &o.loginGiven);
-        else if (a == u"--password")
-            return false; // never on a command line
         else if (a.startsWith(u"--"))
-            return false;
+            return false; // unknown, or --password: a password is never taken from a command line
         else
             o.positional << a;
         if (!ok)

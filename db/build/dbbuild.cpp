@@ -40,7 +40,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: tamsa-dbbuild SOURCE_DIR SHARE_DIR WORK_DIR\n");
         return 2;
     }
-    const QString source = args[1], share = args[2], work = args[3];
+    const QString &source = args[1], &share = args[2], &work = args[3];
     LocalCluster cluster(work, {.durable = false});
     int rc = 0;
     try {

@@ -152,7 +152,7 @@ Decimal operator*(const Decimal &a, const Decimal &b)
 
 bool operator==(const Decimal &a, const Decimal &b)
 {
-    return (a <=> b) == 0;
+    return std::is_eq(a <=> b);
 }
 
 std::strong_ordering operator<=>(const Decimal &a, const Decimal &b)

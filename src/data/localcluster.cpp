@@ -59,7 +59,7 @@ LocalCluster::LocalCluster(QString baseDir, Options options)
 
 QString LocalCluster::defaultBaseDir()
 {
-    const QString overridden = qEnvironmentVariable("TAMSA_LOCAL_DIR");
+    QString overridden = qEnvironmentVariable("TAMSA_LOCAL_DIR");
     if (!overridden.isEmpty())
         return overridden;
     if (runningAsRoot())

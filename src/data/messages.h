@@ -38,4 +38,56 @@ inline const QString BackupFailed = u"备份失败。原因：%1"_qs;
 inline const QString RestoreFailed = u"恢复失败，原数据库未作任何改动。原因：%1"_qs;
 inline const QString ToolMissing = u"找不到程序 %1。"_qs;
 
+
+// ---- Report templates and printing ---------------------------------------------------------
+// Template manager and name prompt.
+inline const QString RptEditCaption = u"报表编辑"_qs;
+inline const QString RptNameCaption = u"报表名称输入"_qs;
+inline const QString RptNameLabel = u"报表名称："_qs;
+inline const QString RptUseAsTemplate = u"您要用 [%1] 作为模板吗？"_qs;
+inline const QString RptStandardNoDelete = u"报表[标准样式]不允许删除！ "_qs;
+inline const QString RptConfirmDelete = u"您真的要删除该报表吗？ "_qs;
+inline const QString RptStandardName = u"标准样式"_qs;
+inline const QString RptDesignMenu = u"设计报表..."_qs;
+inline const QString RptNameExists = u"本模块已有名为[%1]的报表，请换一个名称。"_qs;
+inline const QString RptSaveFailed = u"报表保存失败！原因：%1"_qs;
+inline const QString RptPrintFailed = u"报表打印失败！原因：%1"_qs;
+inline const QString RptImportFailed = u"文件[%1]不是可以导入的报表模板：%2"_qs;
+inline const QString RptFileReadFailed = u"无法读取文件[%1]。"_qs;
+inline const QString RptFileWriteFailed = u"无法写入文件[%1]。"_qs;
+inline const QString RptNotFound = u"报表已被删除或不存在。"_qs;
+inline const QString RptNoPrinter = u"没有可用的打印机，请先安装打印机。"_qs;
+inline const QString RptTextNotFound = u"没有找到“%1”。"_qs;
+inline const QString RptCategoryExtension = u"扩展函数"_qs;
+inline const QString RptDToCCDescription = u"DToCC(<float>)/将金额转换成人民币大写"_qs;
+
+// Reading a template (the reason follows the first text).
+inline const QString TplInvalid = u"报表模板有错误：%1"_qs;
+inline const QString TplUnknownFormat = u"报表模板格式无法识别（不是本系统的报表模板）。"_qs;
+inline const QString TplTooNew = u"报表模板的版本 %1 比本程序支持的版本新，请升级程序。"_qs;
+inline const QString TplBadJson = u"内容不是有效的 JSON（%1）。"_qs;
+inline const QString TplBadValue = u"%1 的值无效。"_qs;
+inline const QString TplUnknownType = u"%1 的类型“%2”无法识别。"_qs;
+inline const QString TplBadPicture = u"%1 的图片无法读取。"_qs;
+inline const QString TplTooLarge = u"模板过大（超过 %1）。"_qs;
+inline const QString TplDuplicateName = u"名称“%1”重复。"_qs;
+inline const QString TplBadReference = u"%1 引用了不存在的带区“%2”。"_qs;
+inline const QString TplBadExpression = u"%1 中的表达式有错误：%2"_qs;
+
+// Expressions.
+inline const QString ExprUnexpectedEnd = u"表达式不完整"_qs;
+inline const QString ExprUnexpected = u"无法理解“%1”"_qs;
+inline const QString ExprMissing = u"缺少“%1”"_qs;
+inline const QString ExprUnknownFunction = u"未知函数“%1”"_qs;
+inline const QString ExprArgCount = u"函数“%1”的参数个数不对"_qs;
+inline const QString ExprTooComplex = u"表达式过长或嵌套过深"_qs;
+inline const QString ExprNestedAggregate = u"聚合函数不能嵌套"_qs;
+inline const QString ExprUnknownName = u"未知的名称“%1”"_qs;
+
+// Preview and designer.
+inline const QString PreviewCaption = u"打印预览"_qs;
+inline const QString PreviewPageOf = u"第 %1 页 / 共 %2 页"_qs;
+inline const QString DesignerCaption = u"报表设计 - %1"_qs;
+inline const QString DesignerDiscard = u"报表已修改，要放弃修改吗？"_qs;
+
 } // namespace tamsa::msg

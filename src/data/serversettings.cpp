@@ -25,7 +25,7 @@ QString executableDir()
 
 QString releaseDataDir()
 {
-    const QString overridden = qEnvironmentVariable("TAMSA_DATA_DIR");
+    QString overridden = qEnvironmentVariable("TAMSA_DATA_DIR");
     if (!overridden.isEmpty())
         return overridden;
     return QDir(executableDir()).absoluteFilePath(u"../share/tamsa"_qs);
@@ -38,15 +38,15 @@ QString releaseFile(const QString &name)
 
 QString connectionIniPath()
 {
-    const QString overridden = qEnvironmentVariable("TAMSA_CONNECTION_INI");
+    QString overridden = qEnvironmentVariable("TAMSA_CONNECTION_INI");
     if (!overridden.isEmpty())
         return overridden;
-    const QString portable = QDir(executableDir()).filePath(u"Connection.ini"_qs);
+    QString portable = QDir(executableDir()).filePath(u"Connection.ini"_qs);
     if (QFileInfo::exists(portable))
         return portable;
     const QString dir
         = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(u"tamsa"_qs);
-    const QString path = QDir(dir).filePath(u"Connection.ini"_qs);
+    QString path = QDir(dir).filePath(u"Connection.ini"_qs);
     const QString shipped = releaseFile(u"Connection.ini"_qs);
     if (!QFileInfo::exists(path) && QFileInfo::exists(shipped) && QDir().mkpath(dir)) {
         QFile::copy(shipped, path);

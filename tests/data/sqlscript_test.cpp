@@ -12,7 +12,7 @@ namespace {
 
 QString writeScript(const QTemporaryDir &dir, const QByteArray &text)
 {
-    const QString path = dir.filePath(u"script.sql"_qs);
+    QString path = dir.filePath(u"script.sql"_qs);
     QFile f(path);
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write(text);

@@ -15,7 +15,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: pgfixture start|stop DIR\n");
         return 2;
     }
-    const QString dir = args[2];
+    const QString &dir = args[2];
     tamsa::LocalCluster cluster(dir, {.durable = false});
     try {
         cluster.stop();
