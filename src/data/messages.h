@@ -38,7 +38,6 @@ inline const QString BackupFailed = u"备份失败。原因：%1"_qs;
 inline const QString RestoreFailed = u"恢复失败，原数据库未作任何改动。原因：%1"_qs;
 inline const QString ToolMissing = u"找不到程序 %1。"_qs;
 
-
 // ---- Report templates and printing ---------------------------------------------------------
 // Template manager and name prompt.
 inline const QString RptEditCaption = u"报表编辑"_qs;
