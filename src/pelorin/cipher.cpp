@@ -106,13 +106,13 @@ Block des_encrypt(const Block &key, const Block &plain, DesFlavour flavour)
         for (int i = 0; i < 48; ++i)
             x[i] = static_cast<std::uint8_t>(r[kE[i] - 1] ^ subkey[i]);
         std::uint8_t sout[32];
-        for (int box = 0; box < 8; ++box) {
+        for (std::size_t box = 0; box < 8; ++box) {
             const std::uint8_t *b = x + 6 * box;
             const int row = (b[0] << 1) | b[5];
             const int col = (b[1] << 3) | (b[2] << 2) | (b[3] << 1) | b[4];
             const int v = kS[box][row * 16 + col];
-            for (int j = 0; j < 4; ++j) {
-                const int shift = flavour.sbox_lsb_first ? j : 3 - j;
+            for (std::size_t j = 0; j < 4; ++j) {
+                const auto shift = flavour.sbox_lsb_first ? j : 3 - j;
                 sout[4 * box + j] = static_cast<std::uint8_t>((v >> shift) & 1);
             }
         }

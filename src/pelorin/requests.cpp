@@ -76,7 +76,7 @@ std::optional<Bytes> send_body(const std::vector<SendRecord> &records)
             return std::nullopt;
         const std::uint16_t t[8]
             = {rec.time.year, rec.time.month, 0, rec.time.day, rec.time.hour, rec.time.minute, rec.time.second, 0};
-        for (int i = 0; i < 8; ++i)
+        for (std::size_t i = 0; i < 8; ++i)
             put_u16(r + 300 + 2 * i, t[i]);
         r += kSendRecordSize;
     }

@@ -3,24 +3,23 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 namespace pelorin {
 
 std::string normalize_phone(std::string_view n)
 {
-    auto starts = [&](std::string_view p) { return n.substr(0, p.size()) == p; };
-    if (starts("+86"))
-        n.remove_prefix(3);
-    else if (starts("0086"))
-        n.remove_prefix(4);
-    else if (starts("86"))
-        n.remove_prefix(2);
-    else if (starts("+"))
-        n.remove_prefix(1);
-    else if (starts("00"))
-        n.remove_prefix(2);
-    else if (starts("013") || starts("015"))
-        n.remove_prefix(1);
+    // The first matching prefix and how many characters it loses.
+    static constexpr std::pair<std::string_view, std::size_t> kRules[]
+        = {{"+86", 3}, {"0086", 4}, {"86", 2}, {"+", 1}, {"00", 2}, {"013", 1}, {"015", 1}};
+    for (const auto &[prefix, drop] : kRules) {
+        if (n.substr(0, prefix.size()) == prefix) {
+            n.remove_prefix(drop);
+            break;
+        }
+    }
     return std::string(n);
 }
 
@@ -48,11 +47,19 @@ std::size_t gb_char_len(std::string_view text, std::size_t i)
     return (c >= 0x81 && c <= 0xFE && i + 1 < text.size()) ? 2 : 1;
 }
 
+// iconv_open's failure value, (iconv_t)-1, spelled without an integer-to-pointer cast.
+const iconv_t kIconvFailed = [] {
+    iconv_t failed;
+    const std::intptr_t minus_one = -1;
+    std::memcpy(&failed, &minus_one, sizeof failed);
+    return failed;
+}();
+
 template<class Out, class In>
 std::optional<Out> convert(const char *to, const char *from, const In &in)
 {
     iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    if (cd == kIconvFailed)
         return std::nullopt;
     using Unit = typename Out::value_type;
     Out out;

@@ -300,6 +300,7 @@ int Session::send(
         parts = std::move(*cut);
     }
     std::vector<SendRecord> records;
+    records.reserve(parts.size());
     for (const auto &part : parts)
         records.push_back({filtered, account_, uid_, std::string(subno), number, with_signature(part), *time});
     auto body = send_body(records);
@@ -375,7 +376,7 @@ int Session::send_long(
                 char head[32];
                 std::snprintf(
                     head, sizeof head, "%02X%d%d:", id, static_cast<int>(parts->size()), static_cast<int>(k + 1));
-                content = kLongPrefix + std::string(head) + content;
+                content.insert(0, head).insert(0, kLongPrefix);
             }
             items.push_back({0, std::string(subno), std::string(phone), std::move(content), std::string(sendtime)});
         }
@@ -673,7 +674,7 @@ void Session::add_to_inbox(const std::string &phone, const std::string &phone2, 
     copy_in(e.phone3, phone3);
     copy_in(e.text, text);
     // A value wider than its place in the text is written as zeros.
-    auto field = [&](int i, unsigned limit) {
+    auto field = [&](std::size_t i, unsigned limit) {
         const unsigned v = get_u16(time + 2 * i);
         return v > limit ? 0u : v;
     };

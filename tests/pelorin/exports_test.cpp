@@ -44,6 +44,7 @@ void expect_header(const Received &r, std::uint8_t cmd, std::uint32_t uid, std::
 std::vector<std::uint8_t> commands(const std::vector<Received> &log)
 {
     std::vector<std::uint8_t> out;
+    out.reserve(log.size());
     for (const auto &r : log)
         out.push_back(r.cmd());
     return out;

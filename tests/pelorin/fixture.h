@@ -42,7 +42,7 @@ inline std::vector<Record> records(const sim::Received &r)
     const std::uint32_t n = sim::get32(b.data());
     EXPECT_EQ(b.size(), 4 + n * 332u);
     for (std::uint32_t i = 0; i < n && 4 + (i + 1) * 332 <= b.size(); ++i) {
-        const std::uint8_t *p = b.data() + 4 + i * 332;
+        const std::uint8_t *p = b.data() + 4 + std::size_t {i} * 332;
         Record rec {};
         auto i32 = [&](int off) { return static_cast<std::int32_t>(sim::get32(p + off)); };
         rec.filtered = i32(0);

@@ -54,14 +54,14 @@ Bytes inbox(const std::vector<Message> &messages, bool third, std::uint32_t coun
         std::uint8_t *r = b.data() + 4 + i * size;
         const Message &m = messages[i];
         auto put = [](std::uint8_t *dst, const std::string &s, std::size_t n) {
-            std::memcpy(dst, s.data(), std::min(s.size(), n));
+            std::copy_n(s.begin(), std::min(s.size(), n), dst);
         };
         put(r + 4, m.phone, third ? 24 : 16);
         put(r + (third ? 28 : 20), m.phone2, third ? 24 : 16);
         put(r + (third ? 52 : 36), m.text, third ? 232 : 180);
         if (third)
             put(r + 284, m.phone3, 24);
-        for (int k = 0; k < 8; ++k)
+        for (std::size_t k = 0; k < 8; ++k)
             put_u16(r + (third ? 308 : 216) + 2 * k, m.time[k]);
     }
     return b;

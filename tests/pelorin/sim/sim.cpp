@@ -502,7 +502,7 @@ void TcpGateway::run()
             int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {
                 std::lock_guard lock(conn_m_);
-                conns_.push_back({fd, ++accepted_});
+                conns_.emplace_back(fd, ++accepted_);
             }
         }
         for (std::size_t i = 1; i < fds.size(); ++i) {
@@ -820,7 +820,7 @@ TempDir::~TempDir()
 
 std::string TempDir::write(const std::string &name, const std::string &content) const
 {
-    const std::string file = path_ + "/" + name;
+    std::string file = path_ + "/" + name;
     std::ofstream(file) << content;
     return file;
 }
@@ -865,6 +865,7 @@ std::unique_ptr<ProxyProcess> ProxyProcess::start(const std::string &program, st
     const std::string log = p->dir_->path() + "/output.log";
     std::vector<char *> argv;
     args.insert(args.begin(), program);
+    argv.reserve(args.size() + 1);
     for (auto &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
