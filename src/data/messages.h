@@ -82,11 +82,30 @@ inline const QString ExprArgCount = u"函数“%1”的参数个数不对"_qs;
 inline const QString ExprTooComplex = u"表达式过长或嵌套过深"_qs;
 inline const QString ExprNestedAggregate = u"聚合函数不能嵌套"_qs;
 inline const QString ExprUnknownName = u"未知的名称“%1”"_qs;
+inline const QString BarcodeFailed = u"条形码“%1”无法编码：%2"_qs;
 
 // Preview and designer.
 inline const QString PreviewCaption = u"打印预览"_qs;
 inline const QString PreviewPageOf = u"第 %1 页 / 共 %2 页"_qs;
 inline const QString DesignerCaption = u"报表设计 - %1"_qs;
 inline const QString DesignerDiscard = u"报表已修改，要放弃修改吗？"_qs;
+
+// The form framework.
+inline const QString DictionaryMissing = u"没有找到该模块的数据字典！ "_qs;
+inline const QString DictionaryAccessFailed = u"存取数据库时失败！ "_qs;
+inline const QString DictionaryNoKey = u"数据字典中没有设置主键！ "_qs;
+inline const QString NoModuleRight = u"您没有授权使用该功能！ "_qs;
+inline const QString LogEnter = u"进入"_qs;
+inline const QString LogLeave = u"正常退出"_qs;
+inline const QString Masked = u"******"_qs;
+inline const QString SetColumnCaption = u"设置列"_qs;
+inline const QString SetColumnAll = u"全部字段列表："_qs;
+inline const QString SetColumnSelected = u"选择字段列表："_qs;
+inline const QString ButtonOk = u"确定"_qs;
+inline const QString ButtonCancel = u"取消"_qs;
+inline const QString SaveLayoutFailed = u"保存界面失败。"_qs;
+inline const QString ExportFailed = u"导出失败：%1"_qs;
+inline const QString FooterTotal = u"合计"_qs;
+inline const QString RowNumberTitle = u"序号"_qs;
 
 } // namespace tamsa::msg
