@@ -58,6 +58,7 @@ void buildAccountSchema(Connection &connection, const QString &sourceDir)
         throw DbError(u"no account scripts in "_qs + sourceDir, QString(), false);
     for (const QString &path : scripts)
         runScript(connection, path);
+    loadDictionary(connection, sourceDir);
 }
 
 void fillDemo(Connection &connection, const QString &sourceDir, int scale)

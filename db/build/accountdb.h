@@ -12,8 +12,15 @@ namespace tamsa::db {
 // The schema scripts of an account database, in the order they must run.
 QStringList accountScripts(const QString &sourceDir);
 
-// Runs every schema script on `connection`, which is open on an empty database. Raises DbError on failure.
+// Runs every schema script on `connection`, which is open on an empty database, then loads the dictionary seed.
+// Raises DbError on failure.
 void buildAccountSchema(Connection &connection, const QString &sourceDir);
+
+// The dictionary seed: one JSON file per S_VTable entry, named after its key.
+QStringList dictionaryFiles(const QString &sourceDir);
+// Checks every seed file's form and inserts them all into S_VTable in one transaction; Fields gets the column list
+// as versioned JSON. Raises DbError naming the file on failure.
+void loadDictionary(Connection &connection, const QString &sourceDir);
 
 // Adds the demo data set of the given scale to a freshly built account database. Raises DbError on failure.
 void fillDemo(Connection &connection, const QString &sourceDir, int scale);
