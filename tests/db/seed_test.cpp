@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ const char *const kMenuModules[] = {
 const QSet<QString> kTypes {u"单据"_qs, u"基础数据"_qs, u"报表"_qs};
 
 // What is wrong with a Fields text, or "" when it is a column list of the versioned form.
-QString fieldsProblem(const QString &text, QStringList *fieldNames, int *keys)
+QString fieldsProblem(const QString &text, QStringList *fieldNames, int *keys, QString *keyField)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     const QJsonObject o = doc.object();
@@ -80,7 +81,10 @@ QString fieldsProblem(const QString &text, QStringList *fieldNames, int *keys)
                 return QString::fromLatin1(key) + u" is not 0 or 1"_qs;
         }
         *fieldNames << c.value(u"FieldName"_qs).toString();
-        *keys += c.value(u"IsKey"_qs).toInt();
+        if (c.value(u"IsKey"_qs).toInt() == 1) {
+            ++*keys;
+            *keyField = c.value(u"FieldName"_qs).toString();
+        }
     }
     return QString();
 }
@@ -114,10 +118,21 @@ TEST_F(Seed, EveryDictionaryEntryRunsAndDeliversItsColumns)
 
         QStringList fieldNames;
         int keys = 0;
-        const QString problem = fieldsProblem(rows.text(r, 3), &fieldNames, &keys);
+        QString keyField;
+        const QString problem = fieldsProblem(rows.text(r, 3), &fieldNames, &keys, &keyField);
         EXPECT_EQ(problem, QString());
         if (type == u"基础数据"_qs) {
             EXPECT_EQ(keys, 1) << "a master list has exactly one key column";
+            // Deleting and numbering use the table after the first "from" and the key column: both must exist.
+            const QString table = QRegularExpression(u"\\bfrom\\s+(\\w+)"_qs, QRegularExpression::CaseInsensitiveOption)
+                                      .match(sql)
+                                      .captured(1);
+            EXPECT_EQ(scalar(c,
+                          u"select count(*) from information_schema.columns where table_schema = 'public' "
+                          "and table_name = lower($1) and column_name = lower($2)"_qs,
+                          {table, keyField}),
+                u"1"_qs)
+                << "key column " << qPrintable(keyField) << " is not in table " << qPrintable(table);
         }
 
         // Formatted templates hold one "%s" and otherwise only "%%"; documents are not formatted.
