@@ -132,7 +132,7 @@ TEST_F(SessionTest, NotLoggedInAnswersMinusOne)
 TEST_F(SessionTest, Send3CutsNormalisesAndRefuses)
 {
     answer(239, sim::list_answer({{"13900000000", 0}}));
-    ASSERT_EQ(connect(), 0);
+    ASSERT_EQ(connect_settled(), 0);
     struct Case
     {
         const char *sub, *phone;
@@ -279,7 +279,7 @@ TEST_F(SessionTest, SendTimeOutFailureAndRecovery)
 TEST_F(SessionTest, BatchSendResults)
 {
     answer(239, sim::list_answer({{"13900000000", 0}}));
-    ASSERT_EQ(connect(), 0);
+    ASSERT_EQ(connect_settled(), 0);
     answer(101, sim::send_answer({{0, 501, ""}, {2, 0, "9"}, {2, 0, "8"}}));
     SendItem items[3] {};
     const char *phones[] = {"+8613812345678", "13900000000", "13700000000"};

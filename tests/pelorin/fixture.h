@@ -108,6 +108,15 @@ public:
     {
         return Sms_Connect(host, 1001, "test", "1234", seconds, nullptr);
     }
+    // Connected, with the answers to the requests that follow the login all handled: the session is
+    // ready once the word list is in, and the blocked numbers come after it.
+    int connect_settled(int seconds = 3)
+    {
+        const int rc = Sms_Connect("127.0.0.1", 1001, "test", "1234", seconds, nullptr);
+        if (rc == 0)
+            Sms_KYSms(); // its answer follows the blocked-number list on the same stream
+        return rc;
+    }
     void answer_login(const Bytes &body)
     {
         gw.responder().on(1, [body](const sim::Received &) { return sim::Reply::of(sim::packet(1, body)); });

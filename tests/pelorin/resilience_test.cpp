@@ -115,7 +115,7 @@ TEST_F(SessionTest, KeepAliveAfterQuiet)
 TEST_F(SessionTest, SilenceAfterASendReconnectsAndSendsAKeepAlive)
 {
     pelorin::tunables().silence = 300ms;
-    ASSERT_EQ(Sms_Connect("127.0.0.1", 1001, "test", "1234", 2, nullptr), 0);
+    ASSERT_EQ(connect_settled(2), 0);
     silent(101);
     int id = 0;
     EXPECT_EQ(Sms_Send("13812345678", "x", &id), -2);
