@@ -140,6 +140,16 @@ int Sms_Get3(char *phone, char *phone2, char *phone3, char *text, char *time)
     return guarded([&] { return session().get(phone, phone2, phone3, text, time); });
 }
 
+int Sms_Peek3(char *phone, char *phone2, char *phone3, char *text, char *time)
+{
+    return guarded([&] { return session().peek(phone, phone2, phone3, text, time); });
+}
+
+int Sms_Consume(int ticket)
+{
+    return guarded([&] { return session().consume(ticket); });
+}
+
 int Sms_Status(int msgid)
 {
     return guarded([&] { return session().status(msgid); });

@@ -4,6 +4,7 @@
 #include "requests.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -390,6 +391,12 @@ int Session::send_long(
 
 int Session::get(char *phone, char *phone2, char *phone3, char *text, char *time)
 {
+    const int ticket = peek(phone, phone2, phone3, text, time);
+    return ticket < 0 ? -1 : consume(ticket);
+}
+
+int Session::peek(char *phone, char *phone2, char *phone3, char *text, char *time)
+{
     Lock lock(m_);
     if (unread_ == 0)
         return -1;
@@ -399,6 +406,14 @@ int Session::get(char *phone, char *phone2, char *phone3, char *text, char *time
     copy_out(phone3, e.phone3);
     copy_out(text, e.text);
     copy_out(time, e.time);
+    return e.ticket;
+}
+
+int Session::consume(int ticket)
+{
+    Lock lock(m_);
+    if (unread_ == 0 || (*inbox_)[read_pos_].ticket != ticket)
+        return -1;
     --unread_;
     read_pos_ = (read_pos_ + 1) % kInboxSize;
     return static_cast<int>(unread_);
@@ -673,6 +688,8 @@ void Session::add_to_inbox(const std::string &phone, const std::string &phone2, 
     copy_in(e.phone2, phone2);
     copy_in(e.phone3, phone3);
     copy_in(e.text, text);
+    e.ticket = next_ticket_;
+    next_ticket_ = next_ticket_ == INT_MAX ? 0 : next_ticket_ + 1;
     // A value wider than its place in the text is written as zeros.
     auto field = [&](std::size_t i, unsigned limit) {
         const unsigned v = get_u16(time + 2 * i);

@@ -30,6 +30,7 @@ struct InboxEntry
     char phone3[32];
     char time[32];
     char text[256];
+    int ticket;
 };
 
 struct Signature
@@ -67,6 +68,8 @@ public:
     int send_long(
         std::string_view subno, std::string_view phone, std::string_view text, std::string_view sendtime, int *msgid);
     int get(char *phone, char *phone2, char *phone3, char *text, char *time);
+    int peek(char *phone, char *phone2, char *phone3, char *text, char *time);
+    int consume(int ticket);
     int status(int msgid);
     int balance();
     int signature(char *out);
@@ -123,6 +126,7 @@ private:
     std::unique_ptr<std::array<InboxEntry, kInboxSize>> inbox_;
     std::size_t read_pos_ = 0;
     std::size_t unread_ = 0;
+    int next_ticket_ = 0;
 
     bool logged_in_ = false;
     bool failed_ = false;

@@ -237,3 +237,29 @@ TEST(Handlers, UnknownAndShortAnswersAreIgnored)
         EXPECT_TRUE(s.on_packet(packet(c, Bytes(3, 0xFF)))) << int(c);
     EXPECT_EQ(s.max_len(), 70);
 }
+
+TEST(Handlers, PeekAndConsume)
+{
+    Session s;
+    for (const char *t : {"first", "second"})
+        s.on_packet(packet(cmd::kInbox, inbox({{"13800000000", "", "", t, {}}}, false)));
+    char text[256];
+    const int ticket = s.peek(nullptr, nullptr, nullptr, text, nullptr);
+    EXPECT_GE(ticket, 0);
+    EXPECT_STREQ(text, "first");
+    EXPECT_EQ(s.peek(nullptr, nullptr, nullptr, text, nullptr), ticket) << "peeking takes nothing";
+    EXPECT_EQ(s.consume(ticket + 1), -1) << "not the oldest unread";
+    EXPECT_EQ(s.consume(ticket), 1);
+    EXPECT_EQ(s.consume(ticket), -1) << "taken already";
+    EXPECT_EQ(get(s).text, "second");
+    EXPECT_EQ(s.peek(nullptr, nullptr, nullptr, text, nullptr), -1);
+
+    // In a full inbox a new message takes the oldest unread place: the peeked one is gone, and stays unstored.
+    for (int i = 0; i < 1024; ++i)
+        s.on_packet(packet(cmd::kInbox, inbox({{"13800000000", "", "", "m" + std::to_string(i), {}}}, false)));
+    const int oldest = s.peek(nullptr, nullptr, nullptr, text, nullptr);
+    EXPECT_STREQ(text, "m0");
+    s.on_packet(packet(cmd::kInbox, inbox({{"13800000000", "", "", "newest", {}}}, false)));
+    EXPECT_EQ(s.consume(oldest), -1);
+    EXPECT_EQ(get(s).text, "newest");
+}

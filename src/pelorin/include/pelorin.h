@@ -84,6 +84,14 @@ PELORIN_API int Sms_Get(char *phone, char *text, char *time);
 PELORIN_API int Sms_Get2(char *phone, char *phone2, char *text, char *time);
 PELORIN_API int Sms_Get3(char *phone, char *phone2, char *phone3, char *text, char *time);
 
+/* Two-step reading, so that a message leaves the inbox only once the caller has stored it:
+ * Sms_Peek3 copies the oldest unread message like Sms_Get3 without taking it and returns its ticket (0 or more),
+ * or -1 when none is unread. Sms_Consume(ticket) then takes it and returns how many unread remain; it returns -1
+ * and takes nothing when that message is no longer the oldest unread one (taken already, or overwritten in a
+ * full inbox). */
+PELORIN_API int Sms_Peek3(char *phone, char *phone2, char *phone3, char *text, char *time);
+PELORIN_API int Sms_Consume(int ticket);
+
 PELORIN_API int Sms_Status(int msgid);
 PELORIN_API int Sms_KYSms(void);
 PELORIN_API int Sms_GetCM(char *signature);
