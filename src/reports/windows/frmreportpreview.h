@@ -1,0 +1,49 @@
+// The preview: page through, zoom, find, print and export to PDF. Only the page on show is
+// drawn, so the first page appears at once whatever the report's length.
+#pragma once
+
+#include "layout.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+
+namespace tamsa::reports {
+
+class TfrmReportPreview : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmReportPreview(PreparedReport report, QWidget *parent = nullptr);
+
+    int currentPage() const { return m_page; }
+    double zoom() const { return m_zoom; }
+    QString pageLabel() const;
+    QImage shownImage() const { return m_image; }
+
+public slots:
+    void goToPage(int page);
+    void setZoom(double zoom);
+    // Next occurrence after the current find position; false (with a notice) when none.
+    bool find(const QString &text);
+    bool exportPdf(const QString &path);
+    void print();
+
+private:
+    void render();
+
+    PreparedReport m_report;
+    int m_page = 0;
+    double m_zoom = 1.0;
+    QImage m_image;
+    QRectF m_highlight;
+    int m_findPage = 0, m_findItem = -1;
+    QScrollArea *m_scroll;
+    QLabel *m_view;
+    QLabel *m_pageLabel;
+    QLineEdit *m_findText;
+};
+
+} // namespace tamsa::reports
