@@ -12,10 +12,10 @@ packages=(
     # database
     postgresql-15 postgresql-client-15 libpq-dev libsqlite3-dev
     # libraries
-    libsodium-dev liblzo2-dev libcurl4-openssl-dev libxlsxwriter-dev
+    libsodium-dev liblzo2-dev libcurl4-openssl-dev libxlsxwriter-dev libzint-dev
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    dante-server microsocks tinyproxy unzip
+    dante-server microsocks tinyproxy unzip poppler-utils zbar-tools
 )
 
 missing=()
