@@ -596,7 +596,7 @@ Value evaluate(const ExprNode &node, EvalContext &context)
     case ExprNode::Name:
         return context.name(node.qualifier, node.name);
     case ExprNode::Negate: {
-        const Value v = evaluate(*node.args[0], context);
+        Value v = evaluate(*node.args[0], context);
         if (isMasked(v) || isNullValue(v))
             return v;
         const auto n = toNumber(v);
@@ -607,7 +607,7 @@ Value evaluate(const ExprNode &node, EvalContext &context)
         return isMasked(v) ? v : Value(!toBool(v));
     }
     case ExprNode::Iif: {
-        const Value c = evaluate(*node.args[0], context);
+        Value c = evaluate(*node.args[0], context);
         if (isMasked(c))
             return c;
         return evaluate(*node.args[toBool(c) ? 1 : 2], context);

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QTextLayout>
 
+#include <cmath>
+
 #include <algorithm>
 #include <map>
 #include <numeric>
@@ -39,7 +41,7 @@ QString reportFontFamily(const QString &family)
 QFont reportFont(const FontSpec &spec)
 {
     QFont f(reportFontFamily(spec.family));
-    f.setPixelSize(std::max(1, int(spec.size * 10 + 0.5)));
+    f.setPixelSize(std::max(1, int(std::lround(spec.size * 10))));
     f.setBold(spec.bold);
     f.setItalic(spec.italic);
     f.setUnderline(spec.underline);
@@ -226,7 +228,8 @@ public:
             return QTime::currentTime().toString(u"hh:mm:ss"_qs);
         if (const auto it = m_variableText.constFind(n.toLower()); it != m_variableText.constEnd())
             return variable(n.toLower(), *it);
-        for (auto it = m_bandSets.rbegin(); it != m_bandSets.rend(); ++it)
+        for (auto it = m_bandSets.rbegin(); it != m_bandSets.rend();
+             ++it) // NOLINT(modernize-loop-convert): innermost first
             if (auto v = fieldValue(**it, n, false))
                 return *v;
         for (const auto &s : m_sets)
@@ -333,7 +336,7 @@ private:
         if (!*it)
             return QString();
         ++m_variableDepth;
-        const Value v = evaluate(**it, *this);
+        Value v = evaluate(**it, *this);
         --m_variableDepth;
         return v;
     }

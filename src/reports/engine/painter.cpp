@@ -4,6 +4,8 @@
 #include <QPageSize>
 #include <QPdfWriter>
 
+#include <cmath>
+
 namespace tamsa::reports {
 
 namespace {
@@ -121,7 +123,8 @@ void paintPage(QPainter &p, const PreparedPage &page)
 
 QImage renderPage(const PreparedPage &page, double dpi)
 {
-    const QSize size(int(page.size.width() / 25.4 * dpi + 0.5), int(page.size.height() / 25.4 * dpi + 0.5));
+    const QSize size(
+        int(std::lround(page.size.width() / 25.4 * dpi)), int(std::lround(page.size.height() / 25.4 * dpi)));
     QImage image(size, QImage::Format_RGB32);
     image.setDotsPerMeterX(int(dpi / 0.0254));
     image.setDotsPerMeterY(int(dpi / 0.0254));

@@ -30,7 +30,7 @@ QString quoteString(const QString &text)
     return u'\'' + q + u'\'';
 }
 
-MemoryDataSet::MemoryDataSet(QStringList fields)
+MemoryDataSet::MemoryDataSet(const QStringList &fields)
 {
     for (const QString &f : fields)
         addField(f);
@@ -85,10 +85,10 @@ void MemoryDataSet::setFieldRight(const QString &field, FieldRight right)
     m_rights.insert(addField(field), right);
 }
 
-MemoryDataSet &MemoryReportData::add(const QString &name, QStringList fields)
+MemoryDataSet &MemoryReportData::add(const QString &name, const QStringList &fields)
 {
     m_names << name;
-    m_sets.push_back(std::make_unique<MemoryDataSet>(std::move(fields)));
+    m_sets.push_back(std::make_unique<MemoryDataSet>(fields));
     return *m_sets.back();
 }
 
@@ -156,7 +156,7 @@ bool loadJsonData(const QJsonObject &root, MemoryReportData &data, ReportVariabl
             continue;
         } else if (it->isArray()) {
             MemoryDataSet &set = data.add(key);
-            for (const QJsonValue &rowValue : it->toArray()) {
+            for (const auto &rowValue : it->toArray()) {
                 if (!rowValue.isObject())
                     return fail(u"data set \"%1\": every row must be an object"_qs.arg(key));
                 const QJsonObject row = rowValue.toObject();

@@ -71,7 +71,7 @@ QString quoteString(const QString &text);
 class MemoryDataSet : public ReportDataSet
 {
 public:
-    explicit MemoryDataSet(QStringList fields = {});
+    explicit MemoryDataSet(const QStringList &fields = {});
     int rowCount() const override { return int(m_rows.size()); }
     QStringList fieldNames() const override { return m_fields; }
     int fieldIndex(const QString &name) const override;
@@ -93,7 +93,7 @@ private:
 class MemoryReportData : public ReportData
 {
 public:
-    MemoryDataSet &add(const QString &name, QStringList fields = {});
+    MemoryDataSet &add(const QString &name, const QStringList &fields = {});
     const ReportDataSet *dataSet(const QString &name) const override;
     QStringList dataSetNames() const override { return m_names; }
     bool hasModuleRight(const QString &module) const override;

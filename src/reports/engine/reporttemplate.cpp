@@ -14,8 +14,8 @@ namespace tamsa::reports {
 
 namespace {
 
-constexpr qsizetype MaxTemplateBytes = 32 * 1024 * 1024;
-constexpr qsizetype MaxPictureBytes = 8 * 1024 * 1024;
+constexpr qsizetype MaxTemplateBytes = qsizetype(32) * 1024 * 1024;
+constexpr qsizetype MaxPictureBytes = qsizetype(8) * 1024 * 1024;
 constexpr int MaxBands = 500;
 constexpr int MaxObjects = 5000;
 constexpr double MaxMm = 5000;
@@ -409,7 +409,7 @@ QString ReportTemplate::uniqueName(const QString &prefix) const
             used.insert(o.name.toLower());
     }
     for (int i = 1;; ++i) {
-        const QString n = prefix + QString::number(i);
+        QString n = prefix + QString::number(i);
         if (!used.contains(n.toLower()))
             return n;
     }

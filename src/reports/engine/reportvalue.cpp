@@ -10,7 +10,7 @@ Value fromSql(const SqlValue &v)
     {
         Value operator()(std::monostate) const { return {}; }
         Value operator()(bool b) const { return b; }
-        Value operator()(qint64 i) const { return Decimal(static_cast<long long>(i)); }
+        Value operator()(qint64 i) const { return Decimal(i); }
         Value operator()(const Decimal &d) const { return d; }
         Value operator()(const QString &s) const { return s; }
         Value operator()(const QByteArray &b) const { return QString::fromUtf8(b); }
@@ -162,7 +162,7 @@ QString formatDateTime(const QString &format, const QDateTime &value)
 {
     QString out;
     bool lastWasHour = false;
-    const QString f = format;
+    const QString &f = format;
     for (qsizetype i = 0; i < f.size();) {
         const QChar c = f[i].toLower();
         qsizetype n = 1;

@@ -211,7 +211,7 @@ void TfrmReportDesigner::rebuildProperties()
     qDeleteAll(m_properties->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
     m_form = new QFormLayout(m_properties);
     QFormLayout *form = m_form;
-    const auto text = [&](const QString &label, const QString &value, std::function<void(const QString &)> set) {
+    const auto text = [&](const QString &label, const QString &value, const std::function<void(const QString &)> &set) {
         auto *e = new QLineEdit(value, m_properties);
         e->setObjectName(label);
         connect(e, &QLineEdit::textEdited, this, [this, set](const QString &v) {
@@ -220,19 +220,20 @@ void TfrmReportDesigner::rebuildProperties()
         });
         form->addRow(label, e);
     };
-    const auto number = [&](const QString &label, double value, double lo, double hi, std::function<void(double)> set) {
-        auto *e = new QDoubleSpinBox(m_properties);
-        e->setObjectName(label);
-        e->setRange(lo, hi);
-        e->setDecimals(1);
-        e->setValue(value);
-        connect(e, &QDoubleSpinBox::valueChanged, this, [this, set](double v) {
-            set(v);
-            changed();
-        });
-        form->addRow(label, e);
-    };
-    const auto check = [&](const QString &label, bool value, std::function<void(bool)> set) {
+    const auto number
+        = [&](const QString &label, double value, double lo, double hi, const std::function<void(double)> &set) {
+              auto *e = new QDoubleSpinBox(m_properties);
+              e->setObjectName(label);
+              e->setRange(lo, hi);
+              e->setDecimals(1);
+              e->setValue(value);
+              connect(e, &QDoubleSpinBox::valueChanged, this, [this, set](double v) {
+                  set(v);
+                  changed();
+              });
+              form->addRow(label, e);
+          };
+    const auto check = [&](const QString &label, bool value, const std::function<void(bool)> &set) {
         auto *e = new QCheckBox(m_properties);
         e->setObjectName(label);
         e->setChecked(value);
@@ -242,17 +243,18 @@ void TfrmReportDesigner::rebuildProperties()
         });
         form->addRow(label, e);
     };
-    const auto choice = [&](const QString &label, const QStringList &items, int index, std::function<void(int)> set) {
-        auto *e = new QComboBox(m_properties);
-        e->setObjectName(label);
-        e->addItems(items);
-        e->setCurrentIndex(index);
-        connect(e, &QComboBox::currentIndexChanged, this, [this, set](int v) {
-            set(v);
-            changed();
-        });
-        form->addRow(label, e);
-    };
+    const auto choice
+        = [&](const QString &label, const QStringList &items, int index, const std::function<void(int)> &set) {
+              auto *e = new QComboBox(m_properties);
+              e->setObjectName(label);
+              e->addItems(items);
+              e->setCurrentIndex(index);
+              connect(e, &QComboBox::currentIndexChanged, this, [this, set](int v) {
+                  set(v);
+                  changed();
+              });
+              form->addRow(label, e);
+          };
 
     if (m_band < 0) {
         PageSetup &p = m_tpl.page;
@@ -272,7 +274,7 @@ void TfrmReportDesigner::rebuildProperties()
         number(u"下边距"_qs, p.marginBottom, 0, 200, [&p](double v) { p.marginBottom = v; });
         number(u"栏数"_qs, p.columns, 1, 50, [&p](double v) { p.columns = int(v); });
         number(u"栏间距"_qs, p.columnGap, 0, 500, [&p](double v) { p.columnGap = v; });
-        for (int i = 0; i < m_tpl.variables.size(); ++i)
+        for (int i = 0; i < m_tpl.variables.size(); ++i) // NOLINT(modernize-loop-convert): the setter keeps the index
             text(u"变量 "_qs + m_tpl.variables[i].name, m_tpl.variables[i].expression,
                 [this, i](const QString &v) { m_tpl.variables[i].expression = v; });
         text(u"GroupByStr1"_qs, m_tpl.variableExpression(u"GroupByStr1"_qs),
