@@ -228,8 +228,8 @@ public:
             return QTime::currentTime().toString(u"hh:mm:ss"_qs);
         if (const auto it = m_variableText.constFind(n.toLower()); it != m_variableText.constEnd())
             return variable(n.toLower(), *it);
-        for (auto it = m_bandSets.rbegin(); it != m_bandSets.rend();
-             ++it) // NOLINT(modernize-loop-convert): innermost first
+        // Innermost band first.
+        for (auto it = m_bandSets.rbegin(); it != m_bandSets.rend(); ++it) // NOLINT(modernize-loop-convert)
             if (auto v = fieldValue(**it, n, false))
                 return *v;
         for (const auto &s : m_sets)
