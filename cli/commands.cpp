@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "billno.h"
 #include "capitals.h"
 #include "serversettings.h"
 #include "sqlhelpers.h"
@@ -105,6 +106,24 @@ int restore(const Options &options)
         error(reason);
         return 1;
     }
+    return 0;
+}
+
+int billno(const Options &options)
+{
+    if (options.positional.size() != 1 || !require(options.database, "--database")) {
+        error(u"用法：tamsa-cli billno KEY --database NAME"_qs);
+        return 2;
+    }
+    Connection connection;
+    if (!open(connection, options, options.database))
+        return 1;
+    const QString number = GetBillNo(connection, options.positional[0]);
+    if (number.isEmpty()) {
+        error(u"取单号失败：没有单据编号“%1”。"_qs.arg(options.positional[0]));
+        return 1;
+    }
+    std::printf("%s\n", qUtf8Printable(number));
     return 0;
 }
 

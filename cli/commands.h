@@ -17,5 +17,6 @@ int capitals(const Options &options);
 int script(const Options &options);
 int backup(const Options &options);
 int restore(const Options &options);
+int billno(const Options &options);
 
 } // namespace tamsa::cli

@@ -16,6 +16,7 @@ const char Usage[] = "usage: tamsa-cli COMMAND [ARGS] [--server NAME] [--login N
                      "  script FILE --database NAME              run a SQL script (batches split on GO)\n"
                      "  backup --database NAME --file PATH       back up an account database\n"
                      "  restore --database NAME --file PATH      restore it (all or nothing)\n"
+                     "  billno KEY --database NAME               draw the next document number of KEY\n"
                      "The server settings come from Connection.ini; --server takes \"(local)\", host[:port]\n"
                      "or a socket directory. A password is read from TAMSA_PASSWORD only.\n";
 
@@ -75,6 +76,7 @@ int main(int argc, char **argv)
         {u"script"_qs, tamsa::cli::script},
         {u"backup"_qs, tamsa::cli::backup},
         {u"restore"_qs, tamsa::cli::restore},
+        {u"billno"_qs, tamsa::cli::billno},
     };
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h") {

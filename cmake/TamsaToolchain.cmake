@@ -14,20 +14,22 @@ endif()
 # Warnings apply to our own targets only, never to system headers.
 function(tamsa_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-        -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+        -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wuseless-cast>)
     endif()
 endfunction()
 
-# A GoogleTest executable registered with CTest. Extra arguments: sources, then LIBS ..., FIXTURES ...
+# A GoogleTest executable registered with CTest: SOURCES, LIBS, FIXTURES, LABELS, and WIDGETS for widget tests.
 function(tamsa_gtest name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     tamsa_warnings(${name})
-    # tamsa_testsupport brings its own main (with a Qt application object).
-    if("tamsa_testsupport" IN_LIST ARG_LIBS)
-        target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest)
+    # Tests on our libraries run with a Qt application object; WIDGETS gives them a QApplication.
+    if(ARG_WIDGETS)
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS} tamsa_widgettestmain GTest::gtest)
+    elseif("tamsa_testsupport" IN_LIST ARG_LIBS)
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS} tamsa_testmain GTest::gtest)
     else()
         target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
     endif()

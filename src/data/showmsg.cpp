@@ -47,6 +47,11 @@ void ShowMsg(const QString &text, int kind)
     }
 }
 
+void ShowMsg(const QString &text, const QString &title, int iconKind)
+{
+    currentSink->message(iconKind, title, text);
+}
+
 BusyScope::BusyScope(const QString &text)
 {
     currentSink->busy(text);

@@ -23,6 +23,8 @@ MessageSink *setMessageSink(MessageSink *sink);
 
 // Kinds 1..3 with the titles "提示", "警告", "错误"; any other kind shows nothing.
 void ShowMsg(const QString &text, int kind);
+// A message with a title of its own and the icon of `iconKind` (some windows pair "错误" with a warning icon).
+void ShowMsg(const QString &text, const QString &title, int iconKind);
 
 // Shows the wait form for the lifetime of the object; removed on every way out.
 class BusyScope

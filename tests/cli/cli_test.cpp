@@ -96,3 +96,20 @@ TEST(Cli, ScriptBackupRestoreAgainstAServer)
     r = cli({u"script"_qs, script, u"--database"_qs, db.name(), u"--password"_qs, u"x"_qs});
     EXPECT_EQ(r.code, 2); // a password is never taken from the command line
 }
+
+TEST(Cli, BillNumbers)
+{
+    TestDatabase db;
+    db.connection().exec(u"create table B_BillNo (BillID text primary key, Prefix text, MachineID text, "
+                         "BillDate timestamp(0), Num integer)"_qs);
+    db.connection().exec(u"insert into B_BillNo values ('Sale1', 'XS', '001', current_date, 7)"_qs);
+    const QString today = db.connection().exec(u"select to_char(current_date, 'YYYYMMDD')"_qs).text(0, 0);
+    const QStringList server {
+        u"--database"_qs, db.name(), u"--server"_qs, testServer().server, u"--login"_qs, testServer().login};
+    CliRun r = cli(QStringList {u"billno"_qs, u"Sale1"_qs} + server);
+    EXPECT_EQ(r.code, 0) << qPrintable(r.err);
+    EXPECT_EQ(r.out, u"XS001"_qs + today + u"0007\n"_qs);
+    r = cli(QStringList {u"billno"_qs, u"Nothing"_qs} + server);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+}

@@ -1,10 +1,17 @@
-// Every test binary runs with a Qt application object (child processes, paths).
+// Every test binary runs with a Qt application object (child processes, paths); widget tests
+// get a QApplication (offscreen in the test environment).
+#ifdef TAMSA_WIDGET_TESTS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
 #include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    TestApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,58 @@
+// The one data grid: a table over a row set with clickable sorting titles (Ctrl adds a key),
+// row numbers, a footer of sums or a fixed text, and the column layout of its dictionary entry.
+#pragma once
+
+#include "columnspec.h"
+#include "rowsetmodel.h"
+
+#include <QWidget>
+
+class QTableView;
+class GridFooter;
+
+class DataGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget *parent = nullptr);
+
+    // Columns from a dictionary entry; the key is remembered, so the layout is saved where it came from.
+    void setColumns(
+        const QList<tamsa::ColumnSpec> &columns, const QString &dictionaryKey = QString(), bool hasEFieldName = false);
+    QString boundKey() const { return m_key; }
+    bool hasEFieldName() const { return m_hasEFieldName; }
+    // The current layout in display order, with the widths of hidden columns kept.
+    QList<tamsa::ColumnSpec> columns() const;
+    void setColumnVisible(int logical, bool visible);
+    // Cost prices or prices the operator may not see.
+    void setMasked(const QStringList &fields);
+
+    void setRows(tamsa::RowSet rows);
+    tamsa::RowSet &rows() { return m_model->rowSet(); }
+    tamsa::RowSetModel *model() const { return m_model; }
+    QTableView *view() const { return m_view; }
+
+    // Footer: sums of these fields, and a fixed text in the first column.
+    void setSumFields(const QStringList &fields);
+    void setFooterText(const QString &text);
+    QString footerText(int logical) const;
+
+    void setEditable(bool editable);
+    void refreshFooter();
+
+signals:
+    void sortChanged();
+
+private:
+    void sortByHeader(int logical);
+    void applyColumns();
+
+    QTableView *m_view;
+    GridFooter *m_footer;
+    tamsa::RowSetModel *m_model;
+    QString m_key;
+    bool m_hasEFieldName = false;
+    QStringList m_sumFields;
+    QString m_footerText;
+    QList<int> m_widths; // per logical column, kept while hidden
+};

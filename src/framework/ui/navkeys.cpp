@@ -1,0 +1,68 @@
+#include "navkeys.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTreeView>
+
+NavMove navAction(NavControl control, NavKey key, const NavState &state)
+{
+    if (key == NavKey::Enter)
+        return control == NavControl::Grid || control == NavControl::Tree || control == NavControl::Memo
+            ? NavMove::Keep
+            : NavMove::Next;
+    const bool up = key == NavKey::Up;
+    switch (control) {
+    case NavControl::Memo:
+    case NavControl::Tree:
+        return NavMove::Keep;
+    case NavControl::Combo:
+        if (state.popupOpen || state.altHeld)
+            return NavMove::Keep;
+        break;
+    case NavControl::Grid:
+        if (!up || !state.atFirst)
+            return NavMove::Keep;
+        break;
+    case NavControl::ListBox:
+        if (up ? !state.atFirst : !state.atLast)
+            return NavMove::Keep;
+        break;
+    case NavControl::Other:
+        break;
+    }
+    return up ? NavMove::Previous : NavMove::Next;
+}
+
+NavControl navControlOf(const QWidget *w)
+{
+    if (qobject_cast<const QTableView *>(w))
+        return NavControl::Grid;
+    if (qobject_cast<const QTreeView *>(w))
+        return NavControl::Tree;
+    if (qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QTextEdit *>(w))
+        return NavControl::Memo;
+    if (qobject_cast<const QComboBox *>(w))
+        return NavControl::Combo;
+    if (qobject_cast<const QListView *>(w))
+        return NavControl::ListBox;
+    return NavControl::Other;
+}
+
+NavState navStateOf(const QWidget *w, bool altHeld)
+{
+    NavState s;
+    s.altHeld = altHeld;
+    if (const auto *combo = qobject_cast<const QComboBox *>(w))
+        s.popupOpen = combo->view() && combo->view()->isVisible();
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(w)) {
+        const int row = view->currentIndex().isValid() ? view->currentIndex().row() : 0;
+        const int rows = view->model() ? view->model()->rowCount() : 0;
+        s.atFirst = row <= 0;
+        s.atLast = row >= rows - 1;
+    }
+    return s;
+}
