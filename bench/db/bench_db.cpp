@@ -39,6 +39,7 @@ double rate(const ServerAddress &server, const QString &database, const std::vec
     }
     const auto start = Clock::now();
     std::vector<std::thread> threads;
+    threads.reserve(static_cast<size_t>(connections));
     for (int t = 0; t < connections; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < calls; ++i) {
@@ -84,6 +85,7 @@ int main(int argc, char **argv)
         const Result r = demo.exec(
             u"select GoodsId, StoreId, ColorId, SizeId from D_StockDetail order by 1, 2, 3, 4 limit 400"_qs);
         std::vector<Cell> cells;
+        cells.reserve(static_cast<size_t>(r.rowCount()));
         for (int i = 0; i < r.rowCount(); ++i)
             cells.push_back({toInt(r.value(i, 0)), toInt(r.value(i, 1)), toInt(r.value(i, 2)), toInt(r.value(i, 3))});
         if (cells.empty()) {
