@@ -1,5 +1,6 @@
 #include "accounttemplate.h"
 #include "dictionary.h"
+#include "goodsfind.h"
 #include "rowset.h"
 
 #include <gtest/gtest.h>
@@ -92,4 +93,24 @@ TEST(Dictionary, EntriesInsertsAndItemNumbersAgainstTheSchema)
     EXPECT_EQ(NextItemNo(c, u"ItemNo"_qs, u"T_Items"_qs), 1);
     c.exec(u"insert into T_Items values (7)"_qs);
     EXPECT_EQ(NextItemNo(c, u"ItemNo"_qs, u"T_Items"_qs), 8);
+}
+
+TEST(Dictionary, QuickGoodsSearchBindsWhatWasTyped)
+{
+    TestDatabase db(accountTemplate());
+    Connection &c = db.connection();
+    c.exec(
+        u"insert into B_Goods (GoodsId, Code, Name, BarCode, MemCode, IsUsed) values "
+        "(1, 'TS01', 'T恤 it''s', '6901', 'TX', 1), (2, 'TS02', '衬衫', '6902', 'CS', 1), (3, 'OLD', '旧T恤', '', '', 0)"_qs);
+    const std::pair<const char16_t *, QList<qint64>> cases[] = {
+        {u"ts0", {1, 2}},
+        {u"6902", {2}},
+        {u"tx", {1}},
+        {u"旧", {}},
+        {u"it's", {1}},
+        {u"  ", {}},
+        {u"x' or '1'='1", {}},
+    };
+    for (const auto &[text, ids] : cases)
+        EXPECT_EQ(FindGoodsByText(c, QString::fromUtf16(text)), ids) << QString::fromUtf16(text).toStdString();
 }

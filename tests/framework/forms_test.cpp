@@ -242,3 +242,31 @@ TEST_F(FormsTest, ArrowsAndEnterMoveBetweenControls)
     EXPECT_EQ(afterUpOnFirstRow, edit);
     EXPECT_EQ(afterEnter, w.grid->view());
 }
+
+namespace {
+class PickingDialog : public TfrmDialogBase
+{
+public:
+    using TfrmDialogBase::TfrmDialogBase;
+    void GoodsPicked(int goodsId) override { picked << goodsId; }
+    QList<int> picked;
+};
+} // namespace
+
+TEST_F(FormsTest, QuickFindGoodsPicksOneMatchElseOpensTheChooser)
+{
+    db.connection().exec(
+        u"insert into B_Goods (GoodsId, Code, Name) values (1, 'TS01', 'T恤'), (2, 'TS02', '衬衫')"_qs);
+    QStringList chooserTexts;
+    const auto previous
+        = TfrmDialogBase::setGoodsChooser([&](TfrmDialogBase *, const QString &text) { chooserTexts << text; });
+    PickingDialog d(ctx);
+    QLineEdit field;
+    for (const QString &typed : {u"TS02"_qs, u"TS"_qs, u"无此货"_qs, QString()}) {
+        field.setText(typed);
+        d.QuickFindGoods(&field);
+    }
+    TfrmDialogBase::setGoodsChooser(previous);
+    EXPECT_EQ(d.picked, QList<int> {2});
+    EXPECT_EQ(chooserTexts, (QStringList {u"TS"_qs, u"无此货"_qs, QString()}));
+}

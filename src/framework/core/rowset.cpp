@@ -61,7 +61,6 @@ RowSet RowSet::fromResult(const Result &result)
         row.values.reserve(static_cast<size_t>(names.size()));
         for (int c = 0; c < result.columnCount(); ++c)
             row.values.push_back(result.value(r, c));
-        row.original = row.values;
         rows.m_rows.push_back(std::move(row));
     }
     rows.rebuildView();
@@ -92,7 +91,8 @@ int RowSet::addColumn(const QString &name)
     m_columns << name;
     for (Row &row : m_rows) {
         row.values.emplace_back();
-        row.original.emplace_back();
+        if (!row.original.empty())
+            row.original.emplace_back();
     }
     for (auto &deleted : m_deletedOriginals)
         deleted.emplace_back();
@@ -120,7 +120,8 @@ SqlValue RowSet::value(int row, const QString &name) const
 
 SqlValue RowSet::originalValue(int row, int column) const
 {
-    return m_rows[static_cast<size_t>(physical(row))].original.at(static_cast<size_t>(column));
+    const Row &r = m_rows[static_cast<size_t>(physical(row))];
+    return (r.original.empty() ? r.values : r.original).at(static_cast<size_t>(column));
 }
 
 RowSet::RowState RowSet::state(int row) const
@@ -131,9 +132,11 @@ RowSet::RowState RowSet::state(int row) const
 void RowSet::setValue(int row, int column, const SqlValue &value)
 {
     Row &r = m_rows[static_cast<size_t>(physical(row))];
-    r.values.at(static_cast<size_t>(column)) = value;
-    if (r.state == Unchanged)
+    if (r.state == Unchanged) {
+        r.original = r.values; // kept only once a row changes
         r.state = Modified;
+    }
+    r.values.at(static_cast<size_t>(column)) = value;
 }
 
 void RowSet::setValue(int row, const QString &name, const SqlValue &value)
@@ -145,7 +148,6 @@ int RowSet::appendRow()
 {
     Row row;
     row.values.resize(static_cast<size_t>(m_columns.size()));
-    row.original = row.values;
     row.state = Inserted;
     m_rows.push_back(std::move(row));
     // A new row stays at the end until the next sort, even under a filter.
@@ -159,7 +161,7 @@ void RowSet::removeRow(int row)
     const int p = physical(row);
     Row &r = m_rows[static_cast<size_t>(p)];
     if (r.state != Inserted)
-        m_deletedOriginals.push_back(r.original);
+        m_deletedOriginals.push_back(r.original.empty() ? r.values : r.original);
     r.state = Deleted;
     m_view.erase(m_view.begin() + row);
     m_current = std::min(m_current, rowCount() - 1);
@@ -172,7 +174,7 @@ void RowSet::acceptChanges()
     for (Row &row : m_rows) {
         if (row.state == Deleted)
             continue;
-        row.original = row.values;
+        row.original.clear();
         row.state = Unchanged;
         kept.push_back(std::move(row));
     }

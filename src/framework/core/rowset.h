@@ -67,7 +67,7 @@ public:
 private:
     struct Row
     {
-        std::vector<SqlValue> values, original;
+        std::vector<SqlValue> values, original; // original: empty until the row changes
         RowState state = Unchanged;
     };
     int physical(int row) const;

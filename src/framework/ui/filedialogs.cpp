@@ -9,6 +9,17 @@ QString desktopChooser(QWidget *parent, const QString &caption, const QString &f
     return QFileDialog::getSaveFileName(parent, caption, QString(), filter);
 }
 
+QString desktopOpenChooser(QWidget *parent, const QString &caption, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+}
+
+OpenFileChooser &currentOpen()
+{
+    static OpenFileChooser chooser = desktopOpenChooser;
+    return chooser;
+}
+
 SaveFileChooser &current()
 {
     static SaveFileChooser chooser = desktopChooser;
@@ -27,4 +38,16 @@ SaveFileChooser setSaveFileChooser(SaveFileChooser chooser)
 QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &filter)
 {
     return current()(parent, caption, filter);
+}
+
+OpenFileChooser setOpenFileChooser(OpenFileChooser chooser)
+{
+    OpenFileChooser previous = currentOpen();
+    currentOpen() = chooser ? std::move(chooser) : OpenFileChooser(desktopOpenChooser);
+    return previous;
+}
+
+QString chooseOpenFile(QWidget *parent, const QString &caption, const QString &filter)
+{
+    return currentOpen()(parent, caption, filter);
 }

@@ -12,3 +12,9 @@ using SaveFileChooser = std::function<QString(QWidget *parent, const QString &ca
 SaveFileChooser setSaveFileChooser(SaveFileChooser chooser);
 // The chosen path, empty when cancelled.
 QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &filter);
+
+using OpenFileChooser = std::function<QString(QWidget *parent, const QString &caption, const QString &filter)>;
+
+// The same for files to read.
+OpenFileChooser setOpenFileChooser(OpenFileChooser chooser);
+QString chooseOpenFile(QWidget *parent, const QString &caption, const QString &filter);

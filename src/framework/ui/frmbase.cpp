@@ -5,6 +5,7 @@
 #include "dictionary.h"
 #include "errorguard.h"
 #include "frmsetcolumn.h"
+#include "goodsfind.h"
 #include "messages.h"
 #include "navkeys.h"
 #include "rights.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
@@ -242,6 +244,33 @@ TfrmDialogBase::TfrmDialogBase(AppContext &context, QWidget *owner)
 }
 
 void TfrmDialogBase::GoodsPicked(int) { }
+
+namespace {
+TfrmDialogBase::GoodsChooser &goodsChooser()
+{
+    static TfrmDialogBase::GoodsChooser chooser;
+    return chooser;
+}
+} // namespace
+
+TfrmDialogBase::GoodsChooser TfrmDialogBase::setGoodsChooser(GoodsChooser chooser)
+{
+    GoodsChooser previous = goodsChooser();
+    goodsChooser() = std::move(chooser);
+    return previous;
+}
+
+void TfrmDialogBase::QuickFindGoods(QLineEdit *field)
+{
+    const QString text = field->text();
+    const QList<qint64> found = FindGoodsByText(connection(), text);
+    if (found.size() == 1) {
+        GoodsPicked(static_cast<int>(found.first()));
+        return;
+    }
+    if (goodsChooser())
+        goodsChooser()(this, text);
+}
 
 // ---------------------------------------------------------------------------------------------
 
