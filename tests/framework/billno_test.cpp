@@ -56,6 +56,7 @@ TEST(BillNo, ConcurrentDrawsAreDistinctAndNeverEmpty)
     constexpr int Workers = 8, Draws = 500;
     std::vector<QStringList> drawn(Workers);
     std::vector<std::thread> threads;
+    threads.reserve(Workers);
     for (int w = 0; w < Workers; ++w) {
         threads.emplace_back([&, w] {
             Connection c;
