@@ -1,7 +1,9 @@
 #include "commands.h"
 
+#include "accountsets.h"
 #include "billno.h"
 #include "capitals.h"
+#include "messages.h"
 #include "serversettings.h"
 #include "sqlhelpers.h"
 
@@ -125,6 +127,62 @@ int billno(const Options &options)
     }
     std::printf("%s\n", qUtf8Printable(number));
     return 0;
+}
+
+int sets(const Options &options)
+{
+    const QStringList &p = options.positional;
+    const QString verb = p.value(0);
+    if (!((verb == u"list" && p.size() == 1) || (verb == u"create" && p.size() == 3)
+            || (verb == u"delete" && p.size() == 2))) {
+        error(u"用法：tamsa-cli sets list | sets create NAME DBNAME | sets delete DBNAME"_qs);
+        return 2;
+    }
+    Connection connection;
+    if (!open(connection, options, registryDatabase()) || !EnsureAccountRegistry(connection))
+        return 1;
+
+    if (verb == u"list") {
+        std::printf("AccSetID\tAccSetName\tDBName\tStatus\tIsPos\tPreview\n");
+        for (const AccountSetRow &s : ListAccountSets(connection))
+            std::printf("%d\t%s\t%s\t%d\t%d\t%d\n", s.id, qUtf8Printable(s.name), qUtf8Printable(s.databaseName),
+                s.status, s.isPos ? 1 : 0, s.preview ? 1 : 0);
+        return 0;
+    }
+    if (verb == u"create") {
+        const Outcome o = CreateAccountSet(connection, p[1], p[2]);
+        if (!o.ok) {
+            error(o.reason.isEmpty() ? o.message : o.message + u'\n' + o.reason);
+            return o.invalidInput ? 2 : 1;
+        }
+        std::printf("%s\n", qUtf8Printable(o.message));
+        return 0;
+    }
+    const auto row = FindAccountSet(connection, p[1]);
+    if (!row) {
+        error(msg::SetsUnknown.arg(p[1]));
+        return 1;
+    }
+    // The command itself is the confirmation; the administrator's password comes from the environment.
+    DeleteHooks hooks;
+    hooks.adminLogin = [](Connection &c) { return CheckAdminLogin(c, qEnvironmentVariable("TAMSA_ADMIN_PASSWORD")); };
+    const DeleteOutcome o = DeleteAccountSet(connection, *row, hooks);
+    switch (o.result) {
+    case DeleteOutcome::Unregistered:
+        std::printf("%s\n", qUtf8Printable(msg::SetsUnregistered.arg(row->name)));
+        return 0;
+    case DeleteOutcome::Deleted:
+        std::printf("%s\n", qUtf8Printable(msg::SetsDeleted.arg(row->name)));
+        return 0;
+    case DeleteOutcome::NotAdmitted:
+        error(msg::AccountAdminRefused + u'\n' + msg::SetsAdminPasswordHint);
+        return 1;
+    case DeleteOutcome::Cancelled:
+    case DeleteOutcome::Failed:
+        break;
+    }
+    error(o.reason.isEmpty() ? msg::AccountDeleteFailed : msg::AccountDeleteFailed + u'\n' + o.reason);
+    return 1;
 }
 
 } // namespace tamsa::cli

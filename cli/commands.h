@@ -18,5 +18,7 @@ int script(const Options &options);
 int backup(const Options &options);
 int restore(const Options &options);
 int billno(const Options &options);
+// sets list | sets create NAME DBNAME | sets delete DBNAME
+int sets(const Options &options);
 
 } // namespace tamsa::cli

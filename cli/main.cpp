@@ -17,6 +17,10 @@ const char Usage[] = "usage: tamsa-cli COMMAND [ARGS] [--server NAME] [--login N
                      "  backup --database NAME --file PATH       back up an account database\n"
                      "  restore --database NAME --file PATH      restore it (all or nothing)\n"
                      "  billno KEY --database NAME               draw the next document number of KEY\n"
+                     "  sets list                                the registered account sets\n"
+                     "  sets create NAME DBNAME                  a new account set from the empty account database\n"
+                     "  sets delete DBNAME                       delete an account set (administrator password\n"
+                     "                                           from TAMSA_ADMIN_PASSWORD, empty when unset)\n"
                      "The server settings come from Connection.ini; --server takes \"(local)\", host[:port]\n"
                      "or a socket directory. A password is read from TAMSA_PASSWORD only.\n";
 
@@ -77,6 +81,7 @@ int main(int argc, char **argv)
         {u"backup"_qs, tamsa::cli::backup},
         {u"restore"_qs, tamsa::cli::restore},
         {u"billno"_qs, tamsa::cli::billno},
+        {u"sets"_qs, tamsa::cli::sets},
     };
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h") {

@@ -108,4 +108,76 @@ inline const QString ExportFailed = u"导出失败：%1"_qs;
 inline const QString FooterTotal = u"合计"_qs;
 inline const QString RowNumberTitle = u"序号"_qs;
 
+// ---- Account sets, backup, restore and new account sets ------------------------------------
+// The account chooser.
+inline const QString AccountCaption = u"选择帐套"_qs;
+inline const QString AccountWelcome = u"欢迎使用我公司软件!"_qs;
+inline const QString AccountColName = u"帐套名称"_qs;
+inline const QString AccountColDatabase = u"数据库名称"_qs;
+inline const QString AccountColPos = u"POS帐套"_qs;
+inline const QString AccountChoose = u"选择帐套"_qs;
+inline const QString AccountNew = u"新建帐套"_qs;
+inline const QString AccountDelete = u"删除帐套"_qs;
+inline const QString AccountChangeLink = u"更改连接"_qs;
+inline const QString AccountExit = u"退出"_qs;
+inline const QString AccountWrongEdition = u"软件版本与帐套不符！不能使用该帐套。"_qs;
+inline const QString AccountParamsError = u"初始化帐套参数错误！原因：%1"_qs;
+inline const QString AccountNotFound = u"未找到指定帐套。"_qs;
+inline const QString AccountDeleteQuestion = u"你真的要删除 [ %1 ] 吗？"_qs;
+inline const QString AccountDeleteFailed = u"删除帐套失败! 失败原因：可能有人在使用该帐套。"_qs;
+inline const QString AccountLinkChanged = u"更改服务器连接后需退出系统，然后请重新进入。"_qs;
+inline const QString AccountHideQuestion = u"您真的要设置〖%1〗为隐藏状态吗？"_qs;
+inline const QString AccountShowQuestion = u"您真的要设置帐套〖%1〗为可见状态吗？"_qs;
+inline const QString AccountNoAdministrator = u"该帐套没有系统管理员，不能删除。"_qs;
+inline const QString AccountAdminPassword = u"系统管理员[%1]的密　码："_qs;
+inline const QString AccountAdminRefused = u"系统管理员密码不正确，帐套未删除。"_qs;
+inline const QString DemoCreating = u"正在创建演示帐套，请销候..."_qs;
+
+// New account set.
+inline const QString CreateCaption = u"新建帐套"_qs;
+inline const QString CreateAccountName = u"帐 套 名"_qs;
+inline const QString CreateDatabaseName = u"数据库名"_qs;
+inline const QString CreateDefaultName = u"第一套帐"_qs;
+inline const QString CreateDefaultDatabase = u"A2002"_qs;
+inline const QString CreateNote = u"注意：新帐套建在当前连接的服务器上"_qs;
+inline const QString CreateOk = u"创建"_qs;
+inline const QString CreateDigitFirst = u"数据库名的第一个字符不能为数字!  "_qs;
+inline const QString CreateNoRegistry = u"不能连接到MSDB数据库!  "_qs;
+inline const QString CreateExists = u"已存在相同的帐套名或者数据库名!  "_qs;
+inline const QString CreateFailed = u"创建帐套失败！ "_qs;
+inline const QString CreateDone = u"恭喜您! 创建帐套成功。 "_qs;
+inline const QString CreateNameEmpty = u"请输入帐套名！"_qs;
+
+// Backup and restore windows.
+inline const QString BackupCaption = u"数据备份"_qs;
+inline const QString BackupFileLabel = u"备份文件名："_qs;
+inline const QString BackupSetLabel = u"备份帐套名："_qs;
+inline const QString BackupOk = u"备份"_qs;
+inline const QString BackupNote1 = u"说明：1、备份可防止因意外而造成的数据损失,建议常备份。"_qs;
+inline const QString BackupNote2 = u"2、建议在无人使用该帐套时进行备份。"_qs;
+inline const QString BackupNote3 = u"3、备份文件保存在本机（运行本程序的计算机）上。"_qs;
+inline const QString BackupSaveTitle = u"保存备份文件"_qs;
+inline const QString BackupFilter = u"Database Backup Files (*.dat)"_qs;
+inline const QString BackupNoFile = u"请输入备份文件名！"_qs;
+inline const QString BackupNoPath = u"您输入的文件路径不存在！"_qs;
+inline const QString BackupDone = u"帐套备份成功！"_qs;
+inline const QString BackupNotDone = u"帐套备份不成功！"_qs;
+inline const QString RestoreCaption = u"数据恢复"_qs;
+inline const QString RestoreFileLabel = u"文件名："_qs;
+inline const QString RestoreSetLabel = u"帐套名："_qs;
+inline const QString RestoreOk = u"恢复"_qs;
+inline const QString RestoreNote1 = u"说明：1、恢复数据时请确认没有人正在使用该帐套。"_qs;
+inline const QString RestoreNote2 = u"2、恢复数据会覆盖当前帐套的数据，在恢复前请考虑清楚。"_qs;
+inline const QString RestoreNote3 = u"3、恢复数据读取的是本机（运行本程序的计算机）上的备份文件。"_qs;
+inline const QString RestoreOpenTitle = u"打开备份文件"_qs;
+inline const QString RestoreQuestion = u"提示：恢复数据会覆盖现有帐套的数据。\n你真的要恢复数据吗？"_qs;
+inline const QString RestoreDone = u"帐套恢复成功！"_qs;
+inline const QString RestoreNotDone = u"帐套恢复不成功！请确认没有人正在使用该帐套。"_qs;
+
+// tamsa-cli sets.
+inline const QString SetsUnknown = u"没有数据库为“%1”的帐套。"_qs;
+inline const QString SetsDeleted = u"帐套[ %1 ]已删除。"_qs;
+inline const QString SetsUnregistered = u"帐套[ %1 ]的数据库已不存在，已从帐套列表中删除。"_qs;
+inline const QString SetsAdminPasswordHint = u"系统管理员的密码由环境变量 TAMSA_ADMIN_PASSWORD 给出。"_qs;
+
 } // namespace tamsa::msg
