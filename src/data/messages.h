@@ -108,6 +108,61 @@ inline const QString ExportFailed = u"导出失败：%1"_qs;
 inline const QString FooterTotal = u"合计"_qs;
 inline const QString RowNumberTitle = u"序号"_qs;
 
+// ---- Application shell: start-up, login, main window, account parameters ------------------
+// Server connection dialog.
+inline const QString ConnectCaption = u"设置服务器连接"_qs;
+inline const QString ConnectHeader
+    = u"服务器名称是指 PostgreSQL 服务器的主机名（可带“:端口”），“(local)”表示本机自带的数据库;"
+      "管理员名称是指有建库权限的 PostgreSQL 登录名"_qs;
+inline const QString ConnectServerName = u"服务器名称："_qs;
+inline const QString ConnectLoginName = u"管理员名称："_qs;
+inline const QString ConnectLoginPwd = u"管理员口令："_qs;
+inline const QString ConnectFailed = u"不能连接到指定的服务器！请确认输入的信息正确。 "_qs;
+inline const QString ConnectIniWriteFailed = u"无法保存服务器连接设置到文件 %1。"_qs;
+
+// Operator login and passwords.
+inline const QString LoginCaption = u"用户登录"_qs;
+inline const QString LoginUserName = u"用户名："_qs;
+inline const QString LoginPassword = u"密　码："_qs;
+inline const QString LoginWrongPassword = u"输入的密码不正确！ "_qs;
+inline const QString ChangePassCaption = u"修改密码"_qs;
+inline const QString ChangePassUserName = u"用户名称："_qs;
+inline const QString ChangePassOld = u"旧　密　码："_qs;
+inline const QString ChangePassNew = u"新　密　码："_qs;
+inline const QString ChangePassNew1 = u"确认新密码："_qs;
+inline const QString ChangePassWrongOld = u"输入的旧密码不正确！"_qs;
+inline const QString ChangePassMismatch = u"新密码与确认新密码不相同！ "_qs;
+inline const QString ChangePassDone = u"更改密码成功！"_qs;
+
+// Main window.
+inline const QString MainCaption = u"Tamsa管理软件"_qs;
+inline const QString StatusSystemNormal = u"系统状态：正常"_qs;
+inline const QString StatusEnabled = u"帐套状态：已启用"_qs;
+inline const QString StatusNotEnabled = u"帐套状态：未启用"_qs;
+inline const QString StatusAccountSet = u"当前帐套："_qs;
+inline const QString StatusOperator = u"当前操作员："_qs;
+inline const QString QuitQuestion = u"您真的要退出系统吗？"_qs;
+inline const QString ServerLostQuit = u"无法连接到服务器！ 系统将退出。"_qs;
+inline const QString HelpMissing = u"找不到帮助文件 %1。"_qs;
+inline const QString AboutCaption = u"关于本系统"_qs;
+inline const QString AboutProduct = u"Tamsa进销存管理系统"_qs;
+inline const QString AboutVersionLabel = u"版本："_qs;
+inline const QString AboutVersion = u"V8.1"_qs;
+inline const QString AboutBuild = u"[Build: 20050824]"_qs;
+inline const QString AboutEdition = u"服装版"_qs;
+
+// Account parameters.
+inline const QString AccountInfoCaption = u"帐套参数"_qs;
+inline const QString AccountInfoCompanyPage = u"公司信息"_qs;
+inline const QString AccountInfoParamsPage = u"帐套参数"_qs;
+inline const QString AccountInfoIsPos = u"该帐套为POS帐套"_qs;
+inline const QString AccountInfoOtherPos
+    = u"发现已有一个帐套被设置为POS帐套！\r\n系统只允许一个帐套为POS帐套，如果要想把该帐套\r\n"
+      "设置为POS帐套，请先取消当前的POS帐套。"_qs;
+inline const QString AccountInfoPosInUse = u"如果前台有POS机正在使用,请不要取消该POS帐套！"_qs;
+inline const QString AccountInfoSaveFailed = u"保存数据失败！ "_qs;
+inline const QString AccountInfoBadRate = u"系数A必须是大于0的数字。"_qs;
+
 // ---- Account sets, backup, restore and new account sets ------------------------------------
 // The account chooser.
 inline const QString AccountCaption = u"选择帐套"_qs;
