@@ -49,23 +49,33 @@ sleep 1
 "$build/bin/tamsa" >"$work/tamsa.log" 2>&1 &
 tamsa_pid=$!
 
-# The id of the visible window with exactly this caption, once it is there.
+# The id of a visible window with exactly this caption, or nothing after $2 seconds.
+find_window() {
+    local ids
+    for _ in $(seq "$(($2 * 4))"); do
+        ids=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)
+        [ -n "$ids" ] && { echo "${ids%%$'\n'*}"; return 0; }
+        sleep 0.25
+    done
+    return 1
+}
+# The same, or the end of the script with what tamsa said and a picture of the screen.
 wait_window() {
-    local id
-    if ! id=$(timeout "$2" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || [ -z "$id" ]; then
-        echo "screenshot: no window \"$1\" after $2 s; tamsa said:" >&2
-        cat "$work/tamsa.log" >&2
-        import -window root "${out%.png}-failed.png" 2>/dev/null || true
-        exit 1
-    fi
-    echo "$id"
+    find_window "$1" "$2" && return 0
+    echo "screenshot: no window \"$1\" after $2 s; tamsa said:" >&2
+    cat "$work/tamsa.log" >&2
+    import -window root "${out%.png}-failed.png" 2>/dev/null || true
+    exit 1
 }
 
 # First start: the server is created and the demo set restored before the chooser shows.
 chooser=$(wait_window 选择帐套 300)
 sleep 1
 # The demo set is the first row of the list, under the chooser's banner: a double click chooses it.
-xdotool mousemove --window "$chooser" 120 80 click --repeat 2 --delay 80 1
+for _ in 1 2 3; do
+    xdotool mousemove --window "$chooser" 120 80 click --repeat 2 --delay 80 1
+    find_window 用户登录 10 >/dev/null && break
+done
 login=$(wait_window 用户登录 60)
 xdotool windowactivate --sync "$login" 2>/dev/null || xdotool windowfocus --sync "$login"
 sleep 0.3
