@@ -1,14 +1,17 @@
 // Operator login, administrator login, password change and change of operator, offscreen.
 #include "frmchangepass.h"
+#include "frmconnecttoserver.h"
 #include "frmuserlogin.h"
 #include "login.h"
 #include "operators.h"
+#include "serversettings.h"
 #include "shelltest.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 using namespace tamsa;
 using namespace tamsa::test;
@@ -184,4 +187,36 @@ TEST_F(LoginTest, ACancelledChangeOfOperatorLeavesTheWholeSession)
     });
     EXPECT_TRUE(ChangeOperator(ctx, nullptr));
     EXPECT_EQ(session.operatorName, u"李四"_qs);
+}
+
+TEST(ConnectToServer, AFailedTestKeepsTheDialogOpenAndAWorkingOneIsSavedPrivately)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(u"Connection.ini"_qs);
+    RecordingSink sink;
+    TfrmConnectToServer w(nullptr, ini);
+    QString offered;
+    bool openAfterFailure = false;
+    whenModal([&](QDialog &) {
+        offered = w.edtServerName->text();
+        w.edtServerName->setText(u"/no/such/socket/dir"_qs);
+        w.btbOK->click();
+        openAfterFailure = w.isVisible();
+        const ServerAddress server = testServer();
+        w.edtServerName->setText(u"  "_qs + server.server + u" "_qs);
+        w.edtLoginName->setText(server.login);
+        w.edtLoginPwd->setText(u"p;w=d"_qs);
+        w.btbOK->click();
+    });
+    w.exec();
+    EXPECT_EQ(offered, u"(local)"_qs);
+    EXPECT_TRUE(openAfterFailure);
+    ASSERT_EQ(sink.messages.size(), 1);
+    EXPECT_EQ(sink.messages[0].text, u"不能连接到指定的服务器！请确认输入的信息正确。 "_qs);
+    EXPECT_EQ(sink.messages[0].title, u"提示"_qs);
+    EXPECT_TRUE(w.success());
+    const ServerAddress saved = readServerSettings(ini);
+    EXPECT_EQ(saved.server, testServer().server);
+    EXPECT_EQ(saved.password, u"p;w=d"_qs);
+    EXPECT_EQ(QFile::permissions(ini) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 }

@@ -139,6 +139,15 @@ TEST_F(MainWindowTest, StatusBarAndMenusAfterTheStartUp)
     EXPECT_EQ(main.windowTitle(), u"Tamsa管理软件"_qs);
 }
 
+TEST_F(MainWindowTest, WithoutConnectionIniTheStartUpShowsTheConnectionDialog)
+{
+    TfrmMain main(ctx, iniPath()); // no file there
+    QString shown;
+    whenModal([&](QDialog &d) { shown = d.objectName(); });
+    EXPECT_FALSE(main.StartUp()); // cancelled: the program ends
+    EXPECT_EQ(shown, u"frmConnectToServer"_qs);
+}
+
 TEST_F(MainWindowTest, QuitAsksAndNoKeepsTheProgramRunning)
 {
     TfrmMain main(ctx, iniPath());
