@@ -5,6 +5,7 @@
 #include "filedialogs.h"
 #include "frmdictlist.h"
 #include "frmsetcolumn.h"
+#include "recordeditor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -269,4 +270,29 @@ TEST_F(FormsTest, QuickFindGoodsPicksOneMatchElseOpensTheChooser)
     TfrmDialogBase::setGoodsChooser(previous);
     EXPECT_EQ(d.picked, QList<int> {2});
     EXPECT_EQ(chooserTexts, (QStringList {u"TS"_qs, u"无此货"_qs, QString()}));
+}
+
+TEST(RecordEditor, NewRecordDialogGetsAnEmptyRowSetStatementAndModeZero)
+{
+    struct Editor : RecordEditor
+    {
+        int execEditor() override
+        {
+            ++shown;
+            return 1;
+        }
+        int shown = 0;
+    } editor;
+    editor.KeyValue = u"7"_qs;
+    editor.EditMode = 1;
+    EXPECT_EQ(ShowNewRecordDialog(&editor, u"select * from B_Store where %s"_qs, u"StoreId"_qs), 1);
+    EXPECT_EQ(editor.RecordSQL, u"select * from B_Store where 1<>1"_qs);
+    EXPECT_EQ(editor.KeyField, u"StoreId"_qs);
+    EXPECT_TRUE(editor.KeyValue.isEmpty());
+    EXPECT_EQ(editor.EditMode, 0);
+    EXPECT_EQ(editor.shown, 1);
+    EXPECT_EQ(ShowNewRecordDialog(nullptr, u"x"_qs, u"y"_qs), 0);
+    QLineEdit edit;
+    EXPECT_TRUE(HasProperty(&edit, "text"));
+    EXPECT_FALSE(HasProperty(&edit, "ImeMode"));
 }
