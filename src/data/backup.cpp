@@ -23,14 +23,10 @@ QProcessEnvironment toolEnvironment(const Connection &connection)
         env.insert(u"PGHOST"_qs, embeddedCluster().socketDirectory());
         env.insert(u"PGUSER"_qs, embeddedCluster().user());
     } else {
-        QString host = a.server.trimmed(), port;
-        if (!host.startsWith(u'/') && host.count(u':') == 1) {
-            port = host.section(u':', 1);
-            host = host.section(u':', 0, 0);
-        }
-        env.insert(u"PGHOST"_qs, host);
-        if (!port.isEmpty())
-            env.insert(u"PGPORT"_qs, port);
+        const ServerAddress::Endpoint endpoint = a.endpoint();
+        env.insert(u"PGHOST"_qs, endpoint.host);
+        if (!endpoint.port.isEmpty())
+            env.insert(u"PGPORT"_qs, endpoint.port);
         env.insert(u"PGUSER"_qs, a.login);
         if (!a.password.isEmpty())
             env.insert(u"PGPASSWORD"_qs, a.password);

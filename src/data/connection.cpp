@@ -30,25 +30,6 @@ QString trimmedServerMessage(const char *text)
 
 void ignoreNotice(void *, const char *) { }
 
-struct HostPort
-{
-    QString host, port;
-};
-
-HostPort splitServer(const QString &server)
-{
-    const QString s = server.trimmed();
-    if (s.startsWith(u'/'))
-        return {s, {}};
-    static const QRegularExpression bracketed(u"^\\[(.+)\\](?::(\\d+))?$"_qs);
-    if (const auto m = bracketed.match(s); m.hasMatch())
-        return {m.captured(1), m.captured(2)};
-    const auto colon = s.lastIndexOf(u':');
-    if (colon > 0 && s.indexOf(u':') == colon)
-        return {s.left(colon), s.mid(colon + 1)};
-    return {s, {}};
-}
-
 pg_conn *connectTo(const ServerAddress &address, const QString &physical, int timeoutSeconds)
 {
     QByteArray host, port, user, password;
@@ -58,7 +39,7 @@ pg_conn *connectTo(const ServerAddress &address, const QString &physical, int ti
         host = cluster.socketDirectory().toUtf8();
         user = cluster.user().toUtf8();
     } else {
-        const HostPort hp = splitServer(address.server);
+        const ServerAddress::Endpoint hp = address.endpoint();
         host = hp.host.toUtf8();
         port = hp.port.toUtf8();
         user = address.login.toUtf8();
@@ -106,6 +87,20 @@ bool ServerAddress::isLocal() const
 {
     const QString s = server.trimmed();
     return s == u"." || s.compare(u"(local)", Qt::CaseInsensitive) == 0;
+}
+
+ServerAddress::Endpoint ServerAddress::endpoint() const
+{
+    const QString s = server.trimmed();
+    if (s.startsWith(u'/'))
+        return {s, {}};
+    static const QRegularExpression bracketed(u"^\\[(.+)\\](?::(\\d+))?$"_qs);
+    if (const auto m = bracketed.match(s); m.hasMatch())
+        return {m.captured(1), m.captured(2)};
+    const auto colon = s.lastIndexOf(u':');
+    if (colon > 0 && s.indexOf(u':') == colon)
+        return {s.left(colon), s.mid(colon + 1)};
+    return {s, {}};
 }
 
 QString physicalDatabaseName(const QString &name)

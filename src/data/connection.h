@@ -41,6 +41,13 @@ struct ServerAddress
     QString password;
 
     bool isLocal() const;
+    // Host (or socket directory) and port of a server that is not the embedded one: "host[:port]",
+    // "[v6 address]:port" or "/socket/dir".
+    struct Endpoint
+    {
+        QString host, port;
+    };
+    Endpoint endpoint() const;
 };
 
 using Params = std::vector<SqlValue>;
