@@ -697,8 +697,11 @@ void Session::add_to_inbox(const std::string &phone, const std::string &phone2, 
     };
     std::snprintf(e.time, sizeof e.time, "%04u.%02u.%02u %02u:%02u:%02u", field(0, 9999), field(1, 99), field(3, 99),
         field(4, 99), field(5, 99), field(6, 99));
+    // Full: the entry just written was the oldest unread one, so the next oldest is read first now.
     if (unread_ < kInboxSize)
         ++unread_;
+    else
+        read_pos_ = (read_pos_ + 1) % kInboxSize;
 }
 
 } // namespace pelorin

@@ -418,6 +418,32 @@ TEST_F(SessionTest, InboxPushedByTheServer)
     EXPECT_STREQ(text, "kept");
 }
 
+TEST_F(SessionTest, FullInboxGivesUpItsOldestUnreadMessages)
+{
+    // 1,027 messages answer the inbox request in a few packets, all before the word list that ends connecting.
+    Reply r;
+    std::vector<std::pair<std::string, std::string>> batch;
+    for (int i = 1; i <= 1027; ++i) {
+        batch.emplace_back("13800000001", "m" + std::to_string(i));
+        if (batch.size() == 100 || i == 1027) {
+            r.packets.push_back(sim::packet(53, sim::inbox_answer(batch)));
+            batch.clear();
+        }
+    }
+    gw.responder().on(53, [r](const Received &) { return r; });
+    ASSERT_EQ(connect(), 0);
+    char phone[32], phone2[32], phone3[32], text[256], time[32];
+    const int ticket = Sms_Peek3(phone, phone2, phone3, text, time);
+    ASSERT_GE(ticket, 0);
+    EXPECT_STREQ(text, "m4");
+    EXPECT_EQ(Sms_Consume(ticket), 1023);
+    for (int i = 5; i <= 1027; ++i) {
+        ASSERT_EQ(Sms_Get(phone, text, time), 1027 - i) << i;
+        ASSERT_EQ(text, "m" + std::to_string(i));
+    }
+    EXPECT_EQ(Sms_Get(phone, text, time), -1);
+}
+
 TEST_F(SessionTest, StatusBalanceCancel)
 {
     ASSERT_EQ(Sms_Connect("127.0.0.1", 1001, "test", "1234", 1, nullptr), 0);

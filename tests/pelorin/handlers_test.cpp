@@ -211,8 +211,12 @@ TEST(Handlers, FullInboxOverwritesTheOldestUnread)
     }
     Got g = get(s);
     EXPECT_EQ(g.rc, 1023) << "the unread count stays at 1024";
-    EXPECT_EQ(g.text, "m1024") << "the newest took the oldest unread place";
-    EXPECT_EQ(get(s).text, "m1");
+    EXPECT_EQ(g.text, "m1") << "the oldest unread gave way";
+    for (int i = 2; i < 1024; ++i)
+        get(s);
+    g = get(s);
+    EXPECT_EQ(g.rc, 0);
+    EXPECT_EQ(g.text, "m1024") << "the newest is read last";
 }
 
 TEST(Handlers, DisconnectOrder)
@@ -261,5 +265,5 @@ TEST(Handlers, PeekAndConsume)
     EXPECT_STREQ(text, "m0");
     s.on_packet(packet(cmd::kInbox, inbox({{"13800000000", "", "", "newest", {}}}, false)));
     EXPECT_EQ(s.consume(oldest), -1);
-    EXPECT_EQ(get(s).text, "newest");
+    EXPECT_EQ(get(s).text, "m1");
 }
