@@ -67,7 +67,7 @@ public:
         return true;
     }
 
-    bool send(std::uint8_t command, const Bytes &body) override
+    bool send(std::uint8_t command, const Bytes &body, Clock::time_point /*deadline*/) override
     {
         if (stop_)
             return false;
@@ -159,7 +159,7 @@ private:
             std::this_thread::sleep_for(Millis(100));
             const auto since = Clock::now() - Clock::time_point(Clock::duration(last_send_.load()));
             if (has_sent_ && since > ep_.tunables.gateway_keepalive)
-                send(cmd::kKeepAlive, keepalive_body(tick_count()));
+                send(cmd::kKeepAlive, keepalive_body(tick_count()), Clock::time_point::max());
         }
     }
 

@@ -126,14 +126,14 @@ void Session::shutdown_transport()
         t->close();
 }
 
-bool Session::send_packet(Lock &lock, std::uint8_t command, const Bytes &body)
+bool Session::send_packet(Lock &lock, std::uint8_t command, const Bytes &body, Clock::time_point until)
 {
     auto t = transport_;
     if (!t)
         return false;
     // The web gateway runs the answer handlers inside send, and they take the lock.
     lock.unlock();
-    const bool ok = t->send(command, body);
+    const bool ok = t->send(command, body, until);
     lock.lock();
     return ok;
 }
@@ -176,9 +176,10 @@ int Session::connect(const char *host, int account, const char *name, const char
     failed_ = false;
     login_code_ = 0;
     auto login = login_body(name_, password_, account_);
+    const auto login_until = deadline();
     if (login)
-        send_packet(lock, cmd::kLogin, *login);
-    cv_.wait_until(lock, deadline(), [&] { return logged_in_ || failed_ || !open_; });
+        send_packet(lock, cmd::kLogin, *login, login_until);
+    cv_.wait_until(lock, login_until, [&] { return logged_in_ || failed_ || !open_; });
     if (!logged_in_) {
         const int rc = failed_ ? (login_code_ == 6 ? -4 : -3) : -2;
         lock.unlock();
@@ -190,10 +191,11 @@ int Session::connect(const char *host, int account, const char *name, const char
     logged_in_ = false;
     login_code_ = 0;
     const std::uint32_t uid = uid_;
-    send_packet(lock, cmd::kInbox, account_body(account_, uid));
-    send_packet(lock, cmd::kWords, {});
-    send_packet(lock, cmd::kBlocked, account_body(account_, uid));
-    cv_.wait_until(lock, deadline(), [&] { return logged_in_ || !open_; });
+    const auto ready_until = deadline();
+    send_packet(lock, cmd::kInbox, account_body(account_, uid), ready_until);
+    send_packet(lock, cmd::kWords, {}, ready_until);
+    send_packet(lock, cmd::kBlocked, account_body(account_, uid), ready_until);
+    cv_.wait_until(lock, ready_until, [&] { return logged_in_ || !open_; });
     if (logged_in_ && open_)
         return 0;
     lock.unlock();
@@ -246,11 +248,13 @@ int Session::send_records(Lock &lock, const Bytes &body, std::vector<BatchItem> 
         // The channel stays held for the answer, so that it is not taken for the next request's.
         nowait_pending_ = true;
         nowait_until_ = deadline();
-        send_packet(lock, cmd::kSend, body);
+        send_packet(lock, cmd::kSend, body, nowait_until_);
         return static_cast<int>(get_u32(body.data()));
     }
-    send_packet(lock, cmd::kSend, body);
-    cv_.wait_until(lock, deadline(), [&] { return send_done_ || failed_ || !open_; });
+    // The limit covers a dial that the send may need as well as the wait for the answer.
+    const auto until = deadline();
+    send_packet(lock, cmd::kSend, body, until);
+    cv_.wait_until(lock, until, [&] { return send_done_ || failed_ || !open_; });
     batch_ = nullptr;
     release_channel();
     if (failed_)
@@ -430,8 +434,9 @@ int Session::request(std::uint8_t command, const Bytes &body, Slot &slot, bool u
             return rc;
     }
     slot.reset();
-    send_packet(lock, command, body);
-    cv_.wait_until(lock, deadline(), [&] { return slot.has_value() || !open_; });
+    const auto until = deadline();
+    send_packet(lock, command, body, until);
+    cv_.wait_until(lock, until, [&] { return slot.has_value() || !open_; });
     if (use_channel)
         release_channel();
     if (slot)

@@ -87,7 +87,7 @@ private:
     using Lock = std::unique_lock<std::mutex>;
 
     void shutdown_transport();
-    bool send_packet(Lock &lock, std::uint8_t command, const Bytes &body);
+    bool send_packet(Lock &lock, std::uint8_t command, const Bytes &body, Clock::time_point until);
     Clock::time_point deadline() const;
     int acquire_channel(Lock &lock);
     void release_channel();

@@ -26,8 +26,9 @@ class Transport
 public:
     virtual ~Transport() = default;
     virtual bool open() = 0;
-    // Builds the header, compresses and sends. The web gateway handles the answers before returning.
-    virtual bool send(std::uint8_t cmd, const Bytes &body) = 0;
+    // Builds the header, compresses and sends. The web gateway handles the answers before returning. Over TCP a
+    // packet sent between connections dials at once, giving up at the deadline.
+    virtual bool send(std::uint8_t cmd, const Bytes &body, Clock::time_point deadline) = 0;
     // Stops the worker and waits for it.
     virtual void close() = 0;
 };

@@ -58,6 +58,41 @@ TEST_F(SessionTest, DroppedConnectionIsRepairedWithoutLoggingInAgain)
     }
 }
 
+TEST_F(SessionTest, RequestBetweenConnectionsDialsAtOnce)
+{
+    // The worker waits this long before dialling again after a connection that carried nothing.
+    pelorin::tunables().backoff_min = pelorin::tunables().backoff_max = 60s;
+    struct Case
+    {
+        const char *what;
+        int (*call)();
+        int expected;
+    };
+    const Case cases[] = {
+        {"balance", [] { return Sms_KYSms(); }, 100},
+        {"send",
+            [] {
+                int id = 0;
+                return Sms_Send3("", "13812345678", "x", "", &id);
+            },
+            1},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(connect(5), 0) << c.what;
+        const int first = gw.connections();
+        // The gateway restarts: it closes the logged-in connection and hangs up on the next one at once.
+        gw.hang_up_next(1);
+        gw.drop(false);
+        ASSERT_TRUE(gw.wait_closed_by_client(first + 1)) << c.what;
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(c.call(), c.expected) << c.what;
+        EXPECT_EQ(gw.log().all().back().connection, first + 2) << c.what << ": on a connection of its own";
+        EXPECT_EQ(gw.log().of(1).size(), 1u) << c.what << ": no second login";
+        Sms_DisConnect();
+        gw.log().clear();
+    }
+}
+
 TEST_F(SessionTest, DripFedAndJoinedPackets)
 {
     ASSERT_EQ(connect(), 0);

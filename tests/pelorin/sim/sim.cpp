@@ -445,6 +445,27 @@ void TcpGateway::drop(bool reset)
     drop_request_ = reset ? 2 : 1;
 }
 
+void TcpGateway::hang_up_next(int count)
+{
+    std::lock_guard lock(conn_m_);
+    hang_ups_ = count;
+}
+
+bool TcpGateway::wait_closed_by_client(int number, Millis timeout) const
+{
+    const auto until = Clock::now() + timeout;
+    for (;;) {
+        {
+            std::lock_guard lock(conn_m_);
+            if (std::find(closed_by_client_.begin(), closed_by_client_.end(), number) != closed_by_client_.end())
+                return true;
+        }
+        if (Clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(Millis(5));
+    }
+}
+
 void TcpGateway::write_reply(int fd, const Reply &r)
 {
     sleep_unless(stop_, r.delay);
@@ -503,6 +524,10 @@ void TcpGateway::run()
             if (fd >= 0) {
                 std::lock_guard lock(conn_m_);
                 conns_.emplace_back(fd, ++accepted_);
+                if (hang_ups_ > 0) {
+                    --hang_ups_;
+                    shutdown(fd, SHUT_WR); // still read, to see the client close its end
+                }
             }
         }
         for (std::size_t i = 1; i < fds.size(); ++i) {
@@ -535,6 +560,10 @@ void TcpGateway::serve(int fd, int number, Bytes &buf)
             std::remove_if(conns_.begin(), conns_.end(), [&](auto &c) { return c.first == fd; }), conns_.end());
     };
     if (n <= 0) {
+        if (n == 0) {
+            std::lock_guard lock(conn_m_);
+            closed_by_client_.push_back(number);
+        }
         finish(false);
         return;
     }

@@ -123,6 +123,10 @@ public:
     // Writes to the newest connection.
     void push(const Bytes &bytes);
     void drop(bool reset);
+    // The next `count` connections are hung up on (FIN) as soon as they are accepted: a restarting gateway.
+    void hang_up_next(int count);
+    // Until the client has closed connection `number` (seen as its FIN).
+    bool wait_closed_by_client(int number, Millis timeout = Millis(5000)) const;
 
 private:
     void run();
@@ -135,10 +139,12 @@ private:
     Log log_;
     std::atomic<bool> stop_ {false};
     std::atomic<int> accepted_ {0};
-    std::mutex conn_m_;
+    mutable std::mutex conn_m_;
     std::vector<std::pair<int, int>> conns_; // fd, number
     std::vector<Bytes> pushes_;
     int drop_request_ = 0; // 1 FIN, 2 RST
+    int hang_ups_ = 0;
+    std::vector<int> closed_by_client_; // connection numbers
     std::thread thread_;
 };
 
