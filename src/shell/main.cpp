@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,8 +51,9 @@ int main(int argc, char **argv)
     tamsa::Connection connMain;
     tamsa::AppContext context {connMain, tamsa::session()};
     TfrmMain main(context, tamsa::connectionIniPath());
+    // A start-up that did not complete (failed, refused or cancelled) is a failed run.
     if (!main.StartUp())
-        return 0;
+        return EXIT_FAILURE;
     main.showMaximized();
     return QApplication::exec();
 }

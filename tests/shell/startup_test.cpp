@@ -1,4 +1,5 @@
-// The start-up sequence's order and decisions, against the test cluster, with the windows replaced by steps.
+// The start-up sequence's order and decisions, against the test cluster, with the windows replaced by steps;
+// and the program's exit code when its start-up does not complete.
 #include "accountsets.h"
 #include "accounttemplate.h"
 #include "inifile.h"
@@ -6,7 +7,12 @@
 #include "sqlhelpers.h"
 #include "startup.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace tamsa;
@@ -137,4 +143,44 @@ TEST_F(StartUpTest, AFreshRegistryGetsItsTableAndDBNameIsIgnored)
     WriteIniString(ini(), u"System"_qs, u"DBName"_qs, u"nosuchdatabase"_qs);
     EXPECT_TRUE(RunStartUp(ctx, steps(), ini()));
     EXPECT_EQ(scalar(registry.connection(), u"select to_regclass('accountset') is not null"_qs), u"t"_qs);
+}
+
+namespace {
+
+// Whether process `pid` has installed a handler for `signal` (its SigCgt mask).
+bool catchesSignal(qint64 pid, int signal)
+{
+    QFile status(u"/proc/%1/status"_qs.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1U;
+    return false;
+}
+
+} // namespace
+
+TEST(Program, AStartUpThatDoesNotCompleteEndsWithAFailureCode)
+{
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"TAMSA_CONNECTION_INI"_qs, dir.filePath(u"Connection.ini"_qs)); // none: the dialog comes first
+    env.insert(u"XDG_CONFIG_HOME"_qs, dir.path());
+    env.insert(u"XDG_DATA_HOME"_qs, dir.path());
+    env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+    QProcess tamsa;
+    tamsa.setProcessEnvironment(env);
+    tamsa.start(QString::fromUtf8(TAMSA_EXE), {});
+    ASSERT_TRUE(tamsa.waitForStarted());
+    // SIGTERM ends the event loop that runs, the connection dialog's: the operator gave up.
+    const QDeadlineTimer deadline(60000);
+    while (!catchesSignal(tamsa.processId(), SIGTERM) && !deadline.hasExpired() && tamsa.state() == QProcess::Running)
+        QThread::msleep(10);
+    ASSERT_TRUE(catchesSignal(tamsa.processId(), SIGTERM)) << tamsa.readAllStandardError().constData();
+    ::kill(static_cast<pid_t>(tamsa.processId()), SIGTERM);
+    ASSERT_TRUE(tamsa.waitForFinished(60000));
+    EXPECT_EQ(tamsa.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(tamsa.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"Connection.ini"_qs)));
 }
