@@ -59,10 +59,10 @@ from (values
 cross join lateral unnest(string_to_array(g.Rights, ' ')) n (RightName);
 GO
 
+-- "口令设置" (TfrmChangePass) is no module: every operator may change the own password.
 insert into S_Module (MID, ModuleCode, ModuleName, MGroupCode) values
     -- 系统维护 (group 01)
     (101, 'frmOperator', '操作员及权限', '01'),
-    (102, 'frmChangePass', '口令设置', '01'),
     (103, 'frmSystemLog', '操作日志', '01'),
     (104, 'frmMobileMessage', '短信收发', '01'),
     (105, 'frmAccountInfo', '帐套参数', '01'),

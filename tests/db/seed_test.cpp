@@ -22,7 +22,7 @@ namespace {
 
 // The modules the main menu, its sub-menus and the navigation panels open, menu by menu.
 const char *const kMenuModules[] = {
-    "frmOperator frmChangePass frmSystemLog frmMobileMessage frmAccountInfo frmClearData frmDelBillData frmBackupDB "
+    "frmOperator frmSystemLog frmMobileMessage frmAccountInfo frmClearData frmDelBillData frmBackupDB "
     "frmRestoreDB",
     "frmSupplier frmClient frmStore frmColor frmCGroup frmSize frmSGroup frmGoods frmSIOType frmArea frmClientType "
     "frmStoreType frmGoodsType frmDepartment frmEmploy frmPayType frmBank frmIEType frmStoreAlarm frmInitStock",
@@ -252,6 +252,8 @@ TEST_F(Seed, RightsHangTogether)
             "where (select count(*) from S_Right where Active = a and IsBase = 0) <> 1"},
         {"base rights that also unlock an action",
             "select string_agg(RightCode, ' ') from S_Right where IsBase = 1 and coalesce(Active, '') <> ''"},
+        {"windows every operator may open that became modules",
+            "select string_agg(ModuleCode, ' ') from S_Module where ModuleCode in ('frmChangePass')"},
         {"module names that are empty or shared",
             "select string_agg(ModuleName, ' ') from (select ModuleName from S_Module group by ModuleName "
             "having count(*) > 1 or trim(ModuleName) = '') d"},

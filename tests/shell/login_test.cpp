@@ -133,7 +133,7 @@ TEST_F(LoginTest, ChangePasswordVerifiesTheOldOneAndStoresAHash)
     };
     session.operatorCode = u"A1"_qs;
     session.operatorName = u"张三"_qs;
-    db.connection().exec(u"insert into S_UserRight values ('A1', 'frmChangePass', '01')"_qs);
+    // 张三 holds no right at all: changing the own password needs none.
     for (const Case &c : cases) {
         RecordingSink sink;
         TfrmChangePass w(ctx, nullptr);
@@ -153,6 +153,7 @@ TEST_F(LoginTest, ChangePasswordVerifiesTheOldOneAndStoresAHash)
         const QString stored = scalarText(u"select Password from B_Operator where Code = 'A1'"_qs);
         EXPECT_TRUE(stored.startsWith(u"$argon2id$"_qs)) << qPrintable(stored);
     }
+    EXPECT_EQ(scalarText(u"select count(*) from M_SystemLog"_qs), u"0"_qs);
 }
 
 TEST_F(LoginTest, ACancelledChangeOfOperatorLeavesTheWholeSession)

@@ -22,7 +22,7 @@ TfrmChangePass::TfrmChangePass(AppContext &context, QWidget *owner)
     , btnOK(new QPushButton(msg::ButtonOk, this))
     , btnCancel(new QPushButton(msg::ButtonCancel, this))
 {
-    ModuleCode = u"frmChangePass"_qs;
+    // No module code: every operator may change the own password, whatever rights they hold.
     setObjectName(u"frmChangePass"_qs);
     setWindowTitle(msg::ChangePassCaption);
     lblUserName->setObjectName(u"lblUserName"_qs);
@@ -55,7 +55,6 @@ TfrmChangePass::TfrmChangePass(AppContext &context, QWidget *owner)
 bool TfrmChangePass::InitForm()
 {
     const bool ok = TfrmDialogBase::InitForm();
-    setWindowTitle(msg::ChangePassCaption);
     lblUserName->setText(context().session.operatorName);
     edtOldPass->setFocus();
     return ok;

@@ -1,4 +1,5 @@
-// The logged-in operator changes the own password.
+// The logged-in operator changes the own password. Outside the rights system: no right is needed
+// and nothing is logged.
 #pragma once
 
 #include "frmbase.h"

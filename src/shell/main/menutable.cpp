@@ -66,7 +66,7 @@ std::vector<MenuItem> buildTable()
     std::vector<MenuItem> t;
     in(u"mnuSystem"_qs);
     t.push_back(w(u"操作员及权限"_qs, u"frmOperator"_qs, u"TfrmOperator"_qs));
-    t.push_back(named(w(u"口令设置"_qs, u"frmChangePass"_qs, u"TfrmChangePass"_qs, make<TfrmChangePass>()), u"N39"_qs));
+    t.push_back(named(w(u"口令设置"_qs, QString(), u"TfrmChangePass"_qs, make<TfrmChangePass>()), u"N39"_qs));
     t.push_back(c(u"更换操作员"_qs, MenuCommand::ChangeOperator, u"N36"_qs));
     t.push_back(w(u"操作日志"_qs, u"frmSystemLog"_qs, u"TfrmSystemLog"_qs));
     t.push_back(w(u"短信收发"_qs, u"frmMobileMessage"_qs, u"TfrmMobileMessage"_qs));
@@ -300,8 +300,14 @@ const std::vector<MenuItem> &menuTable()
 
 const MenuItem *findMenuItem(const QString &moduleCode)
 {
+    if (moduleCode.isEmpty())
+        return nullptr;
     for (const MenuItem &item : menuTable())
         if (item.command == MenuCommand::OpenWindow && item.moduleCode == moduleCode)
+            return &item;
+    for (const MenuItem &item : menuTable())
+        if (item.command == MenuCommand::OpenWindow && item.moduleCode.isEmpty()
+            && item.windowClass.mid(1) == moduleCode)
             return &item;
     return nullptr;
 }

@@ -29,7 +29,7 @@ struct MenuItem
 {
     QString menu; // object name of its top-level menu ("mnuSystem")
     QString caption;
-    QString moduleCode; // empty for commands
+    QString moduleCode; // empty for commands and for windows outside the rights system
     QString windowClass; // the window it opens, for the record ("TfrmOperator")
     WindowFactory factory; // empty: the window does not exist yet
     MenuCommand command = MenuCommand::OpenWindow;
@@ -49,5 +49,6 @@ struct MenuDef
 const std::vector<MenuDef> &mainMenus();
 // Every item in menu order.
 const std::vector<MenuItem> &menuTable();
-// The first item that opens `moduleCode`; nullptr when none.
+// The first item that opens `moduleCode`, else the window outside the rights system that has that
+// name (its class without the T, as "frmChangePass"); nullptr when none.
 const MenuItem *findMenuItem(const QString &moduleCode);
