@@ -5,10 +5,12 @@
 #include "filedialogs.h"
 #include "frmdictlist.h"
 #include "frmsetcolumn.h"
+#include "lookupcombo.h"
 #include "recordeditor.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -242,6 +244,46 @@ TEST_F(FormsTest, ArrowsAndEnterMoveBetweenControls)
     EXPECT_EQ(afterDownInGrid, w.grid->view());
     EXPECT_EQ(afterUpOnFirstRow, edit);
     EXPECT_EQ(afterEnter, w.grid->view());
+}
+
+TEST_F(FormsTest, APlainComboPassesTheArrowsOnALookupComboKeepsThem)
+{
+    TfrmDialogBase w(ctx);
+    auto *before = new QLineEdit(&w);
+    auto *plain = new QComboBox(&w);
+    auto *lookup = new LookupComboBox(&w);
+    auto *after = new QLineEdit(&w);
+    auto *layout = new QVBoxLayout(&w);
+    for (QWidget *c : QList<QWidget *> {before, plain, lookup, after})
+        layout->addWidget(c);
+    for (QComboBox *c : QList<QComboBox *> {plain, lookup})
+        for (const QString &code : {u"01"_qs, u"02"_qs, u"03"_qs})
+            c->addItem(u"名"_qs + code, code);
+    struct Case
+    {
+        QComboBox *combo;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QWidget *focusAfter;
+        int indexAfter; // from index 1
+    };
+    const Case cases[] = {
+        {plain, Qt::Key_Down, Qt::NoModifier, lookup, 1},
+        {plain, Qt::Key_Up, Qt::NoModifier, before, 1},
+        {plain, Qt::Key_Up, Qt::AltModifier, plain, 0},
+        {lookup, Qt::Key_Down, Qt::NoModifier, lookup, 2},
+        {lookup, Qt::Key_Up, Qt::NoModifier, lookup, 0},
+    };
+    runModal(w, [&] {
+        for (const Case &c : cases) {
+            c.combo->setCurrentIndex(1);
+            c.combo->setFocus();
+            QTest::keyClick(c.combo, c.key, c.modifiers);
+            const QString which = c.combo == plain ? u"plain"_qs : u"lookup"_qs;
+            EXPECT_EQ(QApplication::focusWidget(), c.focusAfter) << qPrintable(which) << " " << c.key;
+            EXPECT_EQ(c.combo->currentIndex(), c.indexAfter) << qPrintable(which) << " " << c.key;
+        }
+    });
 }
 
 namespace {

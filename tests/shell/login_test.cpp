@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace tamsa;
 using namespace tamsa::test;
@@ -57,6 +58,28 @@ TEST_F(LoginTest, AWrongPasswordKeepsTheLoginOpenUntilTheRightOne)
     EXPECT_TRUE(w.success());
     EXPECT_EQ(session.operatorCode, u"A1"_qs);
     EXPECT_EQ(session.operatorName, u"张三"_qs);
+}
+
+TEST_F(LoginTest, TheArrowsInTheUserNameChooseTheOperatorAndTheLoginTakesThem)
+{
+    TfrmUserLogin w(ctx, nullptr);
+    QStringList shown;
+    bool keptFocus = false;
+    whenModal([&](QDialog &) {
+        w.cmbUserName->setFocus();
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+            QTest::keyClick(w.cmbUserName, key);
+            shown << w.cmbUserName->currentText();
+        }
+        keptFocus = w.cmbUserName->hasFocus();
+        w.edtPassword->setText(u"abc"_qs);
+        w.btnOK->click();
+    });
+    w.exec();
+    EXPECT_EQ(shown, (QStringList {u"张三"_qs, u"李四"_qs, u"张三"_qs}));
+    EXPECT_TRUE(keptFocus);
+    EXPECT_TRUE(w.success());
+    EXPECT_EQ(session.operatorCode, u"A1"_qs);
 }
 
 TEST_F(LoginTest, EmptyPasswordAndInjectionAttempts)

@@ -1,5 +1,7 @@
 #include "navkeys.h"
 
+#include "lookupcombo.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QListView>
@@ -18,6 +20,7 @@ NavMove navAction(NavControl control, NavKey key, const NavState &state)
     switch (control) {
     case NavControl::Memo:
     case NavControl::Tree:
+    case NavControl::LookupCombo:
         return NavMove::Keep;
     case NavControl::Combo:
         if (state.popupOpen || state.altHeld)
@@ -45,6 +48,8 @@ NavControl navControlOf(const QWidget *w)
         return NavControl::Tree;
     if (qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QTextEdit *>(w))
         return NavControl::Memo;
+    if (qobject_cast<const LookupComboBox *>(w))
+        return NavControl::LookupCombo;
     if (qobject_cast<const QComboBox *>(w))
         return NavControl::Combo;
     if (qobject_cast<const QListView *>(w))

@@ -1,12 +1,13 @@
 // Keyboard navigation between controls: Enter moves on, Up and Down move back and forth,
-// except where the control needs the key itself.
+// except where the control needs the key itself. A plain combo box passes the arrows on unless
+// its list is dropped down or Alt is held; a lookup combo box (lookupcombo.h) always keeps them.
 #pragma once
 
 #include <QObject>
 
 class QWidget;
 
-enum class NavControl { Other, Grid, Tree, Memo, Combo, ListBox };
+enum class NavControl { Other, Grid, Tree, Memo, Combo, LookupCombo, ListBox };
 enum class NavKey { Enter, Up, Down };
 enum class NavMove { Keep, Previous, Next };
 

@@ -1,12 +1,12 @@
 #include "frmuserlogin.h"
 
 #include "errorguard.h"
+#include "lookupcombo.h"
 #include "messages.h"
 #include "operatorlogin.h"
 #include "operators.h"
 #include "showmsg.h"
 
-#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
@@ -21,7 +21,7 @@ TfrmUserLogin::TfrmUserLogin(AppContext &context, QWidget *owner)
 
 TfrmUserLogin::TfrmUserLogin(AppContext &context, QWidget *owner, bool administrators)
     : TfrmDialogBase(context, owner)
-    , cmbUserName(new QComboBox(this))
+    , cmbUserName(new LookupComboBox(this))
     , edtPassword(new QLineEdit(this))
     , btnOK(new QPushButton(msg::ButtonOk, this))
     , btnCancel(new QPushButton(msg::ButtonCancel, this))
@@ -71,7 +71,7 @@ bool TfrmUserLogin::InitForm()
 void TfrmUserLogin::btnOKClick()
 {
     const QString name = cmbUserName->currentText();
-    const QString code = name.isEmpty() ? QString() : cmbUserName->currentData().toString();
+    const QString code = name.isEmpty() ? QString() : cmbUserName->currentKey();
     if (!code.isEmpty() && CheckOperatorPassword(connection(), code, edtPassword->text())) {
         m_success = true;
         if (!m_administrators) {

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "frmbase.h"
+#include "lookupcombo.h"
 
-class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -15,7 +15,7 @@ public:
     // Read after the dialog closed.
     bool success() const { return m_success; }
 
-    QComboBox *cmbUserName;
+    LookupComboBox *cmbUserName; // operators by name, keyed by code
     QLineEdit *edtPassword;
     QPushButton *btnOK;
     QPushButton *btnCancel;
