@@ -11,10 +11,15 @@
 #include "standardtemplate.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tamsa;
@@ -27,12 +32,12 @@ class Host : public ReportHost
 {
 public:
     explicit Host(Connection &c)
-        : m_connection(c)
+        : m_context {c, session}
     {
         addSales(data, 30, 2);
     }
     QString moduleCode() const override { return u"frmRptGoodsSale_D"_qs; }
-    Connection &connection() override { return m_connection; }
+    AppContext &appContext() override { return m_context; }
     const ReportData &reportData() override { return data; }
     void SetReportVariables(ReportVariables &v) override { v.setText(u"操作员"_qs, u"张三"_qs); }
     bool previewBeforePrint() override { return preview; }
@@ -40,9 +45,10 @@ public:
 
     MemoryReportData data;
     bool preview = true;
+    Session session;
 
 private:
-    Connection &m_connection;
+    AppContext m_context;
 };
 
 class Prompts : public ReportPrompts
@@ -150,6 +156,7 @@ TEST_F(ReportManager, StandardStyleCannotBeDeletedOthersAfterAYes)
     add(u"标准样式"_qs);
     add(u"其它"_qs);
     TfrmReportEdit edit(host, prompts);
+    edit.show(); // its set-up lists the module's templates
     EXPECT_EQ(edit.windowTitle(), u"报表编辑");
     edit.grdList->setCurrentRow(0);
     edit.spbDelClick();
@@ -178,6 +185,7 @@ TEST_F(ReportManager, ImportKeepsTheFileNameAndBytesAndRefusesForeignFiles)
         f.write(bytes);
     }
     TfrmReportEdit edit(host, prompts);
+    edit.show(); // its set-up lists the module's templates
     edit.btnImportClick();
     EXPECT_EQ(edit.names(), QStringList {u"sales.frf"_qs});
     const QList<ReportEntry> rows = store.list(host.moduleCode());
@@ -206,6 +214,7 @@ TEST_F(ReportManager, ImportKeepsTheFileNameAndBytesAndRefusesForeignFiles)
 TEST_F(ReportManager, AddingStartsFromTheCurrentTemplateOnlyWhenThereIsOne)
 {
     TfrmReportEdit edit(host, prompts);
+    edit.show(); // its set-up lists the module's templates
     prompts.names = {u"空白"_qs};
     edit.spbAddClick();
     EXPECT_TRUE(prompts.questions.isEmpty()) << "no question without a current template";
@@ -235,6 +244,7 @@ TEST_F(ReportManager, NamesStayUniqueWithinAModule)
     add(u"标准样式"_qs);
     add(u"甲"_qs);
     TfrmReportEdit edit(host, prompts);
+    edit.show(); // its set-up lists the module's templates
     edit.grdList->setCurrentRow(1);
     prompts.names = {u"标准样式"_qs};
     edit.SpeedButton1Click();
@@ -289,6 +299,61 @@ TEST_F(ReportManager, DesignerEditsTheStructureWithALivePreviewAndSavesReadableB
     ASSERT_TRUE(back.has_value()) << error.message.toStdString();
     EXPECT_EQ(back->bands[1].type, BandType::PageHeader);
     EXPECT_EQ(back->bands[1].objects[0].text, u"[Data1.GoodsName]");
+}
+
+TEST_F(ReportManager, TheManagerAndTheDesignerAreFormsWithKeyboardNavigation)
+{
+    host.session.operatorCode = u"01"_qs;
+    host.session.operatorName = u"系统管理员"_qs;
+    db.connection().exec(u"delete from M_SystemLog"_qs);
+    const auto log = [this] {
+        const Result r = db.connection().exec(u"select ExPlain from M_SystemLog order by LogId"_qs);
+        QStringList texts;
+        for (int i = 0; i < r.rowCount(); ++i)
+            texts << r.text(i, 0);
+        return texts;
+    };
+    // The manager opens from the print menu's "New" item on the window's module.
+    QMenu menu;
+    BuildPrintMenu(&menu, host, {});
+    bool isDialogForm = false;
+    QString caption;
+    QStringList logWhileOpen;
+    QWidget *afterDown = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto *edit = qobject_cast<TfrmReportEdit *>(QApplication::activeModalWidget());
+        ASSERT_NE(edit, nullptr);
+        QApplication::setActiveWindow(edit);
+        isDialogForm = dynamic_cast<TfrmDialogBase *>(edit) != nullptr;
+        caption = edit->windowTitle();
+        logWhileOpen = log();
+        edit->spbAdd->setFocus();
+        QTest::keyClick(edit->spbAdd, Qt::Key_Down);
+        afterDown = QApplication::focusWidget();
+        QTest::keyClick(edit, Qt::Key_Escape);
+    });
+    PrintTemplate(host, menu.actions().last(), &menu, {}, prompts);
+    EXPECT_TRUE(isDialogForm);
+    EXPECT_EQ(caption, u"报表编辑"_qs);
+    EXPECT_EQ(afterDown != nullptr ? afterDown->objectName() : QString(), u"spbEdit"_qs);
+    EXPECT_EQ(logWhileOpen, QStringList {u"进入商品销售明细表"_qs});
+    EXPECT_EQ(log(), (QStringList {u"进入商品销售明细表"_qs, u"正常退出商品销售明细表"_qs}));
+
+    // The designer: Enter moves from one property to the next; no log entry of its own.
+    TemplateError error;
+    const auto tpl = parseTemplate(standardBytes(), &error);
+    ASSERT_TRUE(tpl.has_value());
+    TfrmReportDesigner designer(host, *tpl, u"标准样式"_qs, [](const QByteArray &, const QString &) { return true; });
+    EXPECT_NE(dynamic_cast<TfrmStyleBase *>(&designer), nullptr);
+    designer.show();
+    QApplication::setActiveWindow(&designer);
+    auto *name = designer.findChild<QLineEdit *>(u"报表名称"_qs);
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), designer.findChild<QLineEdit *>(u"标题"_qs));
+    designer.close();
+    EXPECT_EQ(log().size(), 2);
 }
 
 } // namespace

@@ -44,7 +44,7 @@ const ObjectType AllObjects[] = {ObjectType::Text, ObjectType::Line, ObjectType:
 
 TfrmReportDesigner::TfrmReportDesigner(
     ReportHost &host, ReportTemplate tpl, QString fileName, DesignerSave save, QWidget *parent)
-    : QDialog(parent)
+    : TfrmStyleBase(host.appContext(), parent)
     , m_host(host)
     , m_tpl(std::move(tpl))
     , m_fileName(std::move(fileName))
@@ -57,8 +57,9 @@ TfrmReportDesigner::TfrmReportDesigner(
     , m_json(new QPlainTextEdit(this))
     , m_previewTimer(new QTimer(this))
 {
+    setObjectName(u"frmReportDesigner"_qs);
     setWindowTitle(msg::DesignerCaption.arg(m_fileName));
-    auto *bar = new QToolBar(this);
+    QToolBar *bar = toolBar();
     auto *bandMenu = new QMenu(this);
     for (const BandType t : AllBands)
         bandMenu->addAction(bandTypeCaption(t), this, [this, t] { addBand(t); });
@@ -76,8 +77,9 @@ TfrmReportDesigner::TfrmReportDesigner(
     menuButton(u"增加对象"_qs, objectMenu);
     bar->addAction(u"删除"_qs, this, &TfrmReportDesigner::removeSelected);
     bar->addSeparator();
-    bar->addAction(u"保存"_qs, this, &TfrmReportDesigner::save);
-    bar->addAction(u"关闭"_qs, this, &TfrmReportDesigner::reject);
+    handle(CommonAction::acSave, [this] { this->save(); });
+    addToolAction(CommonAction::acSave);
+    addToolAction(CommonAction::acClose);
 
     m_tree->setHeaderLabel(u"报表结构"_qs);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
@@ -148,10 +150,7 @@ TfrmReportDesigner::TfrmReportDesigner(
     split->addWidget(propertyScroll);
     split->addWidget(tabs);
     split->setSizes({200, 300, 500});
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(bar);
-    layout->addWidget(split, 1);
+    contentLayout()->addWidget(split, 1);
     resize(1100, 720);
 
     m_previewTimer->setSingleShot(true);
@@ -486,7 +485,7 @@ void TfrmReportDesigner::reject()
 {
     if (m_modified && QMessageBox::question(this, msg::TitleNotice, msg::DesignerDiscard) != QMessageBox::Yes)
         return;
-    QDialog::reject();
+    TfrmStyleBase::reject();
 }
 
 } // namespace tamsa::reports

@@ -1,11 +1,13 @@
 // The designer: the band and object structure in a tree, a property editor for the selection,
 // palettes of fields, variables and functions, and a live preview on the window's real data.
 // The model is the template itself, so a drawing canvas can later edit the same objects.
+// A tool-bar form on the host's context with the common save (F4) and close (Esc) actions; it has
+// no module code of its own (its template manager was opened under the module), so it checks no
+// right and writes no log entry.
 #pragma once
 
+#include "frmbase.h"
 #include "reporthost.h"
-
-#include <QDialog>
 
 class QFormLayout;
 class QLabel;
@@ -18,7 +20,7 @@ class QWidget;
 
 namespace tamsa::reports {
 
-class TfrmReportDesigner : public QDialog
+class TfrmReportDesigner : public TfrmStyleBase
 {
     Q_OBJECT
 public:

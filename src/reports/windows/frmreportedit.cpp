@@ -28,12 +28,13 @@ void guarded(F &&f)
 } // namespace
 
 TfrmReportEdit::TfrmReportEdit(ReportHost &host, ReportPrompts &prompts, QWidget *parent)
-    : QDialog(parent)
-    , ModuleCode(host.moduleCode())
+    : TfrmDialogBase(host.appContext(), parent)
     , grdList(new QListWidget(this))
     , m_host(host)
     , m_prompts(prompts)
 {
+    ModuleCode = host.moduleCode();
+    setObjectName(u"frmReportEdit"_qs);
     setWindowTitle(msg::RptEditCaption);
     grdList->setObjectName(u"grdList"_qs);
     auto *buttons = new QVBoxLayout;
@@ -60,12 +61,15 @@ TfrmReportEdit::TfrmReportEdit(ReportHost &host, ReportPrompts &prompts, QWidget
     layout->addWidget(grdList, 1);
     layout->addLayout(buttons);
     resize(420, 320);
-    InitForm();
 }
 
-void TfrmReportEdit::InitForm()
+bool TfrmReportEdit::InitForm()
 {
-    reload();
+    const bool ok = TfrmDialogBase::InitForm();
+    setWindowTitle(msg::RptEditCaption); // not the module's name: this is the module's template manager
+    if (ok)
+        reload();
+    return ok;
 }
 
 QStringList TfrmReportEdit::names() const

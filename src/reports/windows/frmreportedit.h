@@ -1,32 +1,34 @@
 // The template manager of one module: add (optionally from an existing template), design,
-// delete, export and import the stored bytes unchanged, rename.
+// delete, export and import the stored bytes unchanged, rename. A dialog form on the calling
+// window's context and module code: it lists that module's templates, enters and leaves the
+// system log under that module's name, and keeps its own caption "报表编辑".
 #pragma once
 
+#include "frmbase.h"
 #include "reporthost.h"
 #include "reportstore.h"
-
-#include <QDialog>
 
 class QListWidget;
 class QPushButton;
 
 namespace tamsa::reports {
 
-class TfrmReportEdit : public QDialog
+class TfrmReportEdit : public TfrmDialogBase
 {
     Q_OBJECT
 public:
     TfrmReportEdit(ReportHost &host, ReportPrompts &prompts, QWidget *parent = nullptr);
 
-    QString ModuleCode;
     QListWidget *grdList;
     QPushButton *spbAdd, *spbEdit, *spbDel, *btnExport, *btnImport, *SpeedButton1, *btnExit;
 
     // The list as shown: names in key order.
     QStringList names() const;
 
+    // The common set-up, then the module's templates.
+    bool InitForm() override;
+
 public slots:
-    void InitForm();
     void spbAddClick();
     void spbEditClick();
     void spbDelClick();

@@ -1,7 +1,9 @@
 // What a printing window offers the print menu, the template manager and the designer. The
-// form framework implements ReportHost on its common window base; tests implement it directly.
+// printing windows implement ReportHost; tests implement it directly. The manager and the
+// designer are forms themselves and open on the host's context.
 #pragma once
 
+#include "appcontext.h"
 #include "connection.h"
 #include "layout.h"
 #include "reportdata.h"
@@ -19,7 +21,9 @@ class ReportHost
 public:
     virtual ~ReportHost() = default;
     virtual QString moduleCode() const = 0;
-    virtual Connection &connection() = 0;
+    // The window's context: the account connection and the session.
+    virtual AppContext &appContext() = 0;
+    virtual Connection &connection() { return appContext().connection; }
     // The window's data sets (Data1, Data2, Data3, Master, AccountInfo) and rights.
     virtual const ReportData &reportData() = 0;
     // Sets "查询条件", "操作员" or a document's own variables before printing or designing.
