@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -170,6 +171,19 @@ bool TfrmAccount::InitForm()
     connection().useDatabase(registryDatabase());
     requery();
     return true;
+}
+
+bool TfrmAccount::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter on the list chooses its row, as a double click does (the list keeps Enter for itself).
+    if (watched == grdAccount->view() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            guarded([this] { btbOKClick(); });
+            return true;
+        }
+    }
+    return TfrmCommonBase::eventFilter(watched, event);
 }
 
 void TfrmAccount::requery()

@@ -1,4 +1,5 @@
 // "选择帐套": the account-set chooser, with new, delete, change connection and the hidden-set keys.
+// A double click or Enter on a row chooses it.
 #pragma once
 
 #include "accountsets.h"
@@ -28,6 +29,9 @@ public:
     QPushButton *btbOK, *btbAdd, *btbDel, *btnChangeLink, *btbExit;
     // Ctrl+Alt+Shift chords: H hides the current set, S shows it, A lists hidden sets too, V only visible ones.
     QAction *acHideSet, *acShowSet, *acListAll, *acListVisible;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void requery();

@@ -134,6 +134,25 @@ TEST_F(AccountWindows, ChooserListsVisibleSetsRefusesAnotherEditionAndChooses)
     EXPECT_EQ(session.accountSetName, u"本版帐套"_qs);
 }
 
+TEST_F(AccountWindows, EnterOnARowChoosesItAsADoubleClickDoes)
+{
+    makeSet(u"另一帐套"_qs);
+    QString db;
+    const int id = makeSet(u"本版帐套"_qs, Edition, true, &db);
+    for (const auto &[key, modifiers] : {std::pair {Qt::Key_Return, Qt::KeyboardModifiers(Qt::NoModifier)},
+             std::pair {Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+        session = {};
+        const bool chosen = choose([&, key = key, modifiers = modifiers](TfrmAccount &w) {
+            select(w, u"本版帐套"_qs);
+            w.grdAccount->view()->setFocus();
+            QTest::keyClick(w.grdAccount->view(), key, modifiers);
+        });
+        EXPECT_TRUE(chosen) << key;
+        EXPECT_EQ(session.accountSetId, id) << key;
+        EXPECT_EQ(connection().physicalDatabase(), db) << key;
+    }
+}
+
 TEST_F(AccountWindows, HideAndShowChordsAskAndUpdateTheRegistry)
 {
     const int id = makeSet(u"要隐藏的"_qs);
