@@ -235,4 +235,59 @@ inline const QString SetsDeleted = u"帐套[ %1 ]已删除。"_qs;
 inline const QString SetsUnregistered = u"帐套[ %1 ]的数据库已不存在，已从帐套列表中删除。"_qs;
 inline const QString SetsAdminPasswordHint = u"系统管理员的密码由环境变量 TAMSA_ADMIN_PASSWORD 给出。"_qs;
 
+// ---- Master files: lists, edit dialogs, category trees, choosers ---------------------------
+inline const QString BaseSqlError = u"数据字典中的SQL语句有语法错误！ "_qs;
+inline const QString BaseDeleteQuestion = u"你真的要删除该资料吗？"_qs;
+inline const QString BaseDeleteUsed = u"该资料已发生了业务关系,不能删除。"_qs;
+inline const QString BaseNoExportData = u"没有可以导出的数据！"_qs;
+inline const QString BaseDeleteButton = u"删除"_qs;
+inline const QString BaseSystemData = u"不能删除系统数据！"_qs;
+inline const QString BaseSearchLabel = u"查找："_qs;
+inline const QString LogDelete = u"删除"_qs;
+inline const QString LogNew = u"新增"_qs;
+inline const QString LogEdit = u"修改"_qs;
+inline const QString DetailAddNew = u"新增(F2)"_qs;
+inline const QString DetailSave = u"保存(F4)"_qs;
+inline const QString DetailExit = u"退出(Esc)"_qs;
+inline const QString DetailSaved = u"保存数据成功！ "_qs;
+inline const QString DetailLeaveUnsaved = u"资料未保存,确定要退出吗？"_qs;
+inline const QString DetailBadNumber = u"“%1”必须是数字。"_qs;
+inline const QString DetailBadDate = u"“%1”必须是日期（如 2005-08-24）。"_qs;
+inline const QString NameEmpty = u"名称不能为空！"_qs;
+inline const QString CodeEmpty = u"代码不能为空！"_qs;
+inline const QString SaveFailed = u"保存数据失败！"_qs;
+inline const QString SaveFailedCodeExists = u"保存数据失败！代码已经存在。"_qs;
+inline const QString SaveFailedSameCode = u"保存数据失败！已存在相同的代码！"_qs;
+inline const QString StoreNameEmpty = u"仓库名称不能为空！"_qs;
+inline const QString EmployNameEmpty = u"员工名称不能为空！"_qs;
+inline const QString ColorNameEmpty = u"颜色名称不能为空！"_qs;
+inline const QString SizeNameEmpty = u"尺码名称不能为空！"_qs;
+inline const QString SIOTypeChooseDirection = u"请选择出入库类型！"_qs;
+inline const QString Suspended = u"暂停使用"_qs;
+
+// Category trees.
+inline const QString TreeBadCode = u"格式代码或编码不合法！ "_qs;
+inline const QString TreeTooDeep = u"分类级数已超过最大数！ "_qs;
+inline const QString TreeTooManyChildren = u"该结点下的子结点数将超过最大数！不能再增加结点 "_qs;
+inline const QString TreeHasChildren = u"该结点包含下级子结点,不能删除！ "_qs;
+inline const QString TreeDeleteQuestion = u"您真的要删除该类别吗？"_qs;
+inline const QString TreeUsed = u"该资料已发生了业务关系,不能删除！"_qs;
+inline const QString TreeAddNew = u"新增(F2)"_qs;
+inline const QString TreeEdit = u"修改(F3)"_qs;
+inline const QString TreeDelete = u"删除(F5)"_qs;
+inline const QString TreeOk = u"确定"_qs;
+inline const QString TreeClose = u"退出"_qs;
+inline const QString TypeEditCaption = u"分类编辑"_qs;
+inline const QString TypeEditCode = u"类别代码："_qs;
+inline const QString TypeEditName = u"类别名称："_qs;
+
+// Choosers.
+inline const QString SelectByCode = u"按代码过滤"_qs;
+inline const QString SelectByName = u"按名称过滤"_qs;
+inline const QString SelectSearch = u"查找(&F)"_qs;
+inline const QString SelectChoose = u"选中(&S)"_qs;
+inline const QString SelectAddNew = u"新增(&A)"_qs;
+inline const QString SelectClose = u"退出(&X)"_qs;
+inline const QString SelectHint = u"只显示了前200条记录,如要得到更多记录请用查找"_qs;
+
 } // namespace tamsa::msg
