@@ -3,6 +3,7 @@
 #include "frmaccountinfo.h"
 #include "frmbackupdb.h"
 #include "frmchangepass.h"
+#include "masterwindows.h"
 
 namespace {
 
@@ -14,6 +15,13 @@ WindowFactory make()
 
 // The menu that the following rows belong to.
 QString g_menu;
+
+// A master list or category tree, declared in the master windows.
+WindowFactory master(const QString &moduleCode)
+{
+    return [moduleCode](
+               tamsa::AppContext &context, QWidget *owner) { return CreateMasterWindow(context, moduleCode, owner); };
+}
 
 MenuItem w(const QString &caption, const QString &moduleCode, const QString &windowClass, WindowFactory factory = {})
 {
@@ -86,27 +94,27 @@ std::vector<MenuItem> buildTable()
     in(u"mnuBase"_qs);
     t.push_back(w(u"供应商资料"_qs, u"frmSupplier"_qs, u"TfrmSupplier"_qs));
     t.push_back(w(u"客户资料"_qs, u"frmClient"_qs, u"TfrmClient"_qs));
-    t.push_back(w(u"仓库资料"_qs, u"frmStore"_qs, u"TfrmStore"_qs));
+    t.push_back(w(u"仓库资料"_qs, u"frmStore"_qs, u"TfrmStore"_qs, master(u"frmStore"_qs)));
     t.push_back(sub(u"颜色尺寸资料"_qs));
-    t.push_back(w(u"颜色资料"_qs, u"frmColor"_qs, u"TfrmColor"_qs));
+    t.push_back(w(u"颜色资料"_qs, u"frmColor"_qs, u"TfrmColor"_qs, master(u"frmColor"_qs)));
     t.push_back(w(u"颜色组资料"_qs, u"frmCGroup"_qs, u"TfrmCGroup"_qs));
-    t.push_back(w(u"尺码资料"_qs, u"frmSize"_qs, u"TfrmSize"_qs));
+    t.push_back(w(u"尺码资料"_qs, u"frmSize"_qs, u"TfrmSize"_qs, master(u"frmSize"_qs)));
     t.push_back(w(u"尺码组资料"_qs, u"frmSGroup"_qs, u"TfrmSGroup"_qs));
     t.push_back(endSub());
     t.push_back(w(u"货品资料"_qs, u"frmGoods"_qs, u"TfrmGoods"_qs));
-    t.push_back(w(u"其他出入库类型"_qs, u"frmSIOType"_qs, u"TfrmSIOType"_qs));
+    t.push_back(w(u"其他出入库类型"_qs, u"frmSIOType"_qs, u"TfrmSIOType"_qs, master(u"frmSIOType"_qs)));
     t.push_back(sep());
-    t.push_back(w(u"地区资料"_qs, u"frmArea"_qs, u"TfrmArea"_qs));
-    t.push_back(w(u"客户类别"_qs, u"frmClientType"_qs, u"TfrmClientType"_qs));
-    t.push_back(w(u"仓库类别"_qs, u"frmStoreType"_qs, u"TfrmStoreType"_qs));
-    t.push_back(w(u"货品类别"_qs, u"frmGoodsType"_qs, u"TfrmGoodsType"_qs));
+    t.push_back(w(u"地区资料"_qs, u"frmArea"_qs, u"TfrmArea"_qs, master(u"frmArea"_qs)));
+    t.push_back(w(u"客户类别"_qs, u"frmClientType"_qs, u"TfrmClientType"_qs, master(u"frmClientType"_qs)));
+    t.push_back(w(u"仓库类别"_qs, u"frmStoreType"_qs, u"TfrmStoreType"_qs, master(u"frmStoreType"_qs)));
+    t.push_back(w(u"货品类别"_qs, u"frmGoodsType"_qs, u"TfrmGoodsType"_qs, master(u"frmGoodsType"_qs)));
     t.push_back(sep());
-    t.push_back(w(u"部门资料"_qs, u"frmDepartment"_qs, u"TfrmDepartment"_qs));
-    t.push_back(w(u"员工资料"_qs, u"frmEmploy"_qs, u"TfrmEmploy"_qs));
+    t.push_back(w(u"部门资料"_qs, u"frmDepartment"_qs, u"TfrmDepartment"_qs, master(u"frmDepartment"_qs)));
+    t.push_back(w(u"员工资料"_qs, u"frmEmploy"_qs, u"TfrmEmploy"_qs, master(u"frmEmploy"_qs)));
     t.push_back(sep());
-    t.push_back(w(u"收付款方式"_qs, u"frmPayType"_qs, u"TfrmPayType"_qs));
-    t.push_back(w(u"现金银行"_qs, u"frmBank"_qs, u"TfrmBank"_qs));
-    t.push_back(w(u"收入支出类别"_qs, u"frmIEType"_qs, u"TfrmIEType"_qs));
+    t.push_back(w(u"收付款方式"_qs, u"frmPayType"_qs, u"TfrmPayType"_qs, master(u"frmPayType"_qs)));
+    t.push_back(w(u"现金银行"_qs, u"frmBank"_qs, u"TfrmBank"_qs, master(u"frmBank"_qs)));
+    t.push_back(w(u"收入支出类别"_qs, u"frmIEType"_qs, u"TfrmIEType"_qs, master(u"frmIEType"_qs)));
     t.push_back(w(u"库存报警设置"_qs, u"frmStoreAlarm"_qs, u"TfrmStoreAlarm"_qs));
     t.push_back(sep());
     t.push_back(w(u"初始库存录入"_qs, u"frmInitStock"_qs, u"TfrmInitStock"_qs));

@@ -1,0 +1,364 @@
+#include "frmaddeditbase.h"
+
+#include "dictionary.h"
+#include "messages.h"
+#include "questions.h"
+#include "showmsg.h"
+#include "sqltext.h"
+#include "systemlog.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+using namespace tamsa;
+
+namespace {
+const QString CodeField = u"Code"_qs;
+const QString NameField = u"Name"_qs;
+const QString DateFormat = u"yyyy-MM-dd"_qs;
+
+bool isColumn(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+TfrmAddEditBase::TfrmAddEditBase(AppContext &context, MasterDeclaration declaration, QWidget *owner)
+    : TfrmDialogBase(context, owner)
+    , spAddNew(new QPushButton(msg::DetailAddNew, this))
+    , spSave(new QPushButton(msg::DetailSave, this))
+    , spExit(new QPushButton(msg::DetailExit, this))
+    , m_decl(std::move(declaration))
+{
+    ModuleCode = VTableID = m_decl.moduleCode;
+    setWindowTitle(m_decl.detailCaption);
+    spAddNew->setObjectName(u"spAddNew"_qs);
+    spSave->setObjectName(u"spSave"_qs);
+    spExit->setObjectName(u"spExit"_qs);
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    layout->addLayout(form);
+    buildFields();
+    for (const FieldDecl &f : m_decl.fields)
+        form->addRow(f.kind == FieldKind::Check ? QString() : f.caption, m_editors.value(f.column.toLower()));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(spAddNew);
+    buttons->addWidget(spSave);
+    buttons->addWidget(spExit);
+    layout->addLayout(buttons);
+
+    const auto bind = [this](QPushButton *button, CommonAction id, std::function<void()> work) {
+        QAction *a = handle(id, std::move(work));
+        connect(button, &QPushButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::changed, button, [button, a] { button->setEnabled(a->isEnabled()); });
+        button->setEnabled(a->isEnabled());
+    };
+    bind(spAddNew, CommonAction::acNew, [this] { newRecord(); });
+    bind(spSave, CommonAction::acSave, [this] { saveRecord(); });
+    connect(spExit, &QPushButton::clicked, this, &QDialog::reject);
+    action(CommonAction::acClose);
+}
+
+void TfrmAddEditBase::buildFields()
+{
+    for (const FieldDecl &f : m_decl.fields) {
+        QWidget *w = nullptr;
+        switch (f.kind) {
+        case FieldKind::Text:
+        case FieldKind::Number:
+        case FieldKind::Date:
+            w = new QLineEdit(this);
+            break;
+        case FieldKind::Check:
+            w = new QCheckBox(f.caption, this);
+            break;
+        case FieldKind::Memo:
+            w = new QPlainTextEdit(this);
+            static_cast<QPlainTextEdit *>(w)->setTabChangesFocus(true);
+            break;
+        case FieldKind::Lookup:
+        case FieldKind::Choice: {
+            auto *box = new QComboBox(this);
+            box->setEditable(f.kind == FieldKind::Choice);
+            box->addItems(f.choices);
+            w = box;
+            break;
+        }
+        case FieldKind::Radio: {
+            w = new QWidget(this);
+            auto *row = new QHBoxLayout(w);
+            row->setContentsMargins(0, 0, 0, 0);
+            auto *group = new QButtonGroup(w);
+            for (int i = 0; i < f.choices.size(); ++i) {
+                auto *b = new QRadioButton(f.choices[i], w);
+                group->addButton(b, i);
+                row->addWidget(b);
+            }
+            break;
+        }
+        }
+        w->setObjectName(u"dbe"_qs + f.column);
+        m_editors.insert(f.column.toLower(), w);
+    }
+}
+
+QWidget *TfrmAddEditBase::editor(const QString &column) const
+{
+    return m_editors.value(column.toLower());
+}
+
+bool TfrmAddEditBase::InitForm()
+{
+    if (!TfrmDialogBase::InitForm())
+        return false;
+    setWindowTitle(m_decl.detailCaption);
+    TableName = GetTableName(RecordSQL);
+    for (const FieldDecl &f : m_decl.fields)
+        if (f.kind == FieldKind::Lookup) {
+            auto *box = static_cast<QComboBox *>(editor(f.column));
+            box->clear();
+            box->addItem(QString(), QString());
+            const Result r = connection().exec(f.lookupSql);
+            for (int i = 0; i < r.rowCount(); ++i)
+                box->addItem(r.text(i, 1), r.text(i, 0));
+        }
+    loadRecord();
+    return true;
+}
+
+void TfrmAddEditBase::loadRecord()
+{
+    Result row;
+    if (EditMode != 0 && !KeyValue.isEmpty())
+        row = connection().exec(
+            u"select * from %1 where %2 = $1"_qs.arg(sqlIdentifier(TableName), sqlIdentifier(KeyField)),
+            {KeyValue.toLongLong()});
+    if (row.rowCount() > 0)
+        showValues([&](const FieldDecl &f) { return row.text(0, f.column); });
+    else
+        showValues([](const FieldDecl &f) { return f.newValue; });
+    m_loaded = snapshot();
+    for (QWidget *w : std::as_const(m_editors))
+        w->setEnabled(EditMode != 2);
+    setButtons();
+    if (QWidget *code = editor(CodeField); code && EditMode != 2)
+        code->setFocus();
+}
+
+void TfrmAddEditBase::setButtons()
+{
+    setActionOn(CommonAction::acNew, false);
+    setActionOn(CommonAction::acSave, EditMode != 2);
+}
+
+void TfrmAddEditBase::showValues(const std::function<QString(const FieldDecl &)> &valueOf)
+{
+    for (const FieldDecl &f : m_decl.fields)
+        setTextOf(f.column, valueOf(f));
+}
+
+QString TfrmAddEditBase::textOf(const QString &column) const
+{
+    for (const FieldDecl &f : m_decl.fields) {
+        if (!isColumn(f.column, column))
+            continue;
+        QWidget *w = editor(column);
+        switch (f.kind) {
+        case FieldKind::Text:
+        case FieldKind::Number:
+        case FieldKind::Date:
+            return static_cast<QLineEdit *>(w)->text();
+        case FieldKind::Memo:
+            return static_cast<QPlainTextEdit *>(w)->toPlainText();
+        case FieldKind::Check:
+            return static_cast<QCheckBox *>(w)->isChecked() != f.inverted ? u"1"_qs : u"0"_qs;
+        case FieldKind::Choice:
+            return static_cast<QComboBox *>(w)->currentText();
+        case FieldKind::Lookup:
+            return static_cast<QComboBox *>(w)->currentData().toString();
+        case FieldKind::Radio: {
+            const int id = w->findChild<QButtonGroup *>()->checkedId();
+            return id >= 0 && id < f.values.size() ? QString::number(f.values[id]) : QString();
+        }
+        }
+    }
+    return {};
+}
+
+void TfrmAddEditBase::setTextOf(const QString &column, const QString &text)
+{
+    for (const FieldDecl &f : m_decl.fields) {
+        if (!isColumn(f.column, column))
+            continue;
+        QWidget *w = editor(column);
+        switch (f.kind) {
+        case FieldKind::Text:
+        case FieldKind::Number:
+            static_cast<QLineEdit *>(w)->setText(text);
+            break;
+        case FieldKind::Date:
+            static_cast<QLineEdit *>(w)->setText(text.left(DateFormat.size()));
+            break;
+        case FieldKind::Memo:
+            static_cast<QPlainTextEdit *>(w)->setPlainText(text);
+            break;
+        case FieldKind::Check:
+            static_cast<QCheckBox *>(w)->setChecked((text.toLongLong() == 1) != f.inverted);
+            break;
+        case FieldKind::Choice:
+            static_cast<QComboBox *>(w)->setCurrentText(text);
+            break;
+        case FieldKind::Lookup: {
+            auto *box = static_cast<QComboBox *>(w);
+            box->setCurrentIndex(std::max(0, box->findData(text)));
+            break;
+        }
+        case FieldKind::Radio: {
+            auto *group = w->findChild<QButtonGroup *>();
+            group->setExclusive(false);
+            for (QAbstractButton *b : group->buttons())
+                b->setChecked(!text.isEmpty() && f.values.value(group->id(b)) == text.toLongLong());
+            group->setExclusive(true);
+            break;
+        }
+        }
+    }
+}
+
+QStringList TfrmAddEditBase::snapshot() const
+{
+    QStringList values;
+    for (const FieldDecl &f : m_decl.fields)
+        values << textOf(f.column);
+    return values;
+}
+
+bool TfrmAddEditBase::collect(FieldValues &values)
+{
+    for (const FieldDecl &f : m_decl.fields) {
+        QString text = textOf(f.column);
+        if (isColumn(f.column, CodeField) || isColumn(f.column, NameField))
+            text = text.trimmed();
+        SqlValue value;
+        switch (f.kind) {
+        case FieldKind::Text:
+        case FieldKind::Memo:
+        case FieldKind::Choice:
+            if (!text.isEmpty() || isColumn(f.column, CodeField) || isColumn(f.column, NameField))
+                value = text;
+            break;
+        case FieldKind::Number:
+            if (!text.trimmed().isEmpty()) {
+                const auto d = Decimal::parse(text.trimmed());
+                if (!d) {
+                    ShowMsg(msg::DetailBadNumber.arg(f.caption), MsgNotice);
+                    editor(f.column)->setFocus();
+                    return false;
+                }
+                value = *d;
+            }
+            break;
+        case FieldKind::Date:
+            if (!text.trimmed().isEmpty()) {
+                const QDate d = QDate::fromString(text.trimmed(), DateFormat);
+                if (!d.isValid()) {
+                    ShowMsg(msg::DetailBadDate.arg(f.caption), MsgNotice);
+                    editor(f.column)->setFocus();
+                    return false;
+                }
+                value = d;
+            }
+            break;
+        case FieldKind::Lookup:
+            if (!text.isEmpty())
+                value = text; // the server reads it as the column's type
+            break;
+        case FieldKind::Check:
+        case FieldKind::Radio:
+            if (!text.isEmpty())
+                value = text.toLongLong();
+            else if (f.kind == FieldKind::Radio && !m_decl.radioMissingMessage.isEmpty()) {
+                ShowMsg(m_decl.radioMissingMessage, MsgNotice);
+                return false;
+            }
+            break;
+        }
+        values.append({f.column, value});
+    }
+    return true;
+}
+
+void TfrmAddEditBase::newRecord()
+{
+    EditMode = 0;
+    KeyValue.clear();
+    loadRecord();
+}
+
+bool TfrmAddEditBase::saveRecord()
+{
+    if (EditMode == 2)
+        return false;
+    QWidget *code = editor(CodeField);
+    if (code && textOf(CodeField).trimmed().isEmpty()) {
+        if (m_decl.codeWidth <= 0) {
+            ShowMsg(msg::CodeEmpty, MsgNotice);
+            code->setFocus();
+            return false;
+        }
+        setTextOf(CodeField, NextCode(connection(), TableName, CodeField, m_decl.codeWidth));
+    }
+    if (QWidget *name = editor(NameField); name && textOf(NameField).trimmed().isEmpty()) {
+        ShowMsg(m_decl.nameEmptyMessage, MsgNotice);
+        name->setFocus();
+        return false;
+    }
+    FieldValues values;
+    if (!collect(values))
+        return false;
+    const bool adding = EditMode == 0;
+    const SaveResult result = SaveMasterRecord(connection(), {TableName, KeyField, m_decl.runningBalances},
+        adding ? std::nullopt : std::optional<qint64>(KeyValue.toLongLong()), values);
+    if (result.status == SaveStatus::Duplicate) {
+        ShowMsg(m_decl.saveFailedMessage, MsgNotice);
+        if (code)
+            code->setFocus();
+        return false;
+    }
+    WriteLogQuietly(connection(), context().session.operatorName, (adding ? msg::LogNew : msg::LogEdit) + ModuleName);
+    emit saved(result.key);
+    ShowMsg(msg::DetailSaved, MsgNotice);
+    if (!adding && m_decl.closeAfterEdit) {
+        m_loaded = snapshot();
+        accept();
+        return true;
+    }
+    if (actionGranted(CommonAction::acNew)) {
+        newRecord();
+    } else {
+        // Without the right to add, the saved record stays on screen for further edits.
+        EditMode = 1;
+        KeyValue = QString::number(result.key);
+        loadRecord();
+    }
+    return true;
+}
+
+void TfrmAddEditBase::reject()
+{
+    if (EditMode != 2 && snapshot() != m_loaded
+        && (!textOf(CodeField).trimmed().isEmpty() || !textOf(NameField).trimmed().isEmpty())
+        && !AskYesNo(this, msg::DetailLeaveUnsaved, msg::TitleNotice, MsgNotice))
+        return;
+    TfrmDialogBase::reject();
+}

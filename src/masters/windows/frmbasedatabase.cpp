@@ -1,0 +1,211 @@
+#include "frmbasedatabase.h"
+
+#include "datagrid.h"
+#include "dictionary.h"
+#include "errorguard.h"
+#include "filedialogs.h"
+#include "frmaddeditbase.h"
+#include "gridexport.h"
+#include "messages.h"
+#include "questions.h"
+#include "showmsg.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <memory>
+
+using namespace tamsa;
+
+TfrmBaseDataBase::TfrmBaseDataBase(AppContext &context, MasterDeclaration declaration, QWidget *owner)
+    : TfrmStyleBase(context, owner)
+    , gdBaseData(new DataGrid(this))
+    , Panel1(new QWidget(this))
+    , edtSearch(new QLineEdit(Panel1))
+    , m_decl(std::move(declaration))
+{
+    ModuleCode = VTableID = m_decl.moduleCode;
+    gdBaseData->setObjectName(u"gdBaseData"_qs);
+    Panel1->setObjectName(u"Panel1"_qs);
+    edtSearch->setObjectName(u"edtSearch"_qs);
+    auto *strip = new QHBoxLayout(Panel1);
+    strip->setContentsMargins(4, 2, 4, 2);
+    strip->addWidget(new QLabel(msg::BaseSearchLabel, Panel1));
+    strip->addWidget(edtSearch);
+    strip->addStretch();
+    Panel1->setVisible(!m_decl.hideSearch);
+    contentLayout()->addWidget(Panel1);
+    contentLayout()->addWidget(gdBaseData, 1);
+
+    handle(CommonAction::acNew, [this] { newRecord(); });
+    handle(CommonAction::acEdit, [this] { editRecord(1); });
+    handle(CommonAction::acDel, [this] { deleteRecord(); });
+    handle(CommonAction::acSearch, [this] { search(); });
+    handle(CommonAction::acExport, [this] { exportRows(); });
+    handle(CommonAction::acSetColumn, [this] { SetColumns(gdBaseData); });
+    handle(CommonAction::acSaveColumnSet, [this] { SaveColumns(gdBaseData); });
+    addToolAction(CommonAction::acNew);
+    addToolAction(CommonAction::acEdit);
+    addToolAction(CommonAction::acDel, msg::BaseDeleteButton);
+    if (!m_decl.hideSearch)
+        addToolAction(CommonAction::acSearch);
+    if (!m_decl.hideExport)
+        addToolAction(CommonAction::acExport);
+    addToolAction(CommonAction::acSetColumn, msg::SetColumnCaption);
+    addToolAction(CommonAction::acSaveColumnSet);
+    addToolAction(CommonAction::acClose);
+    connect(edtSearch, &QLineEdit::returnPressed, action(CommonAction::acSearch), &QAction::trigger);
+    connect(gdBaseData->view(), &QTableView::doubleClicked, this, [this] { guarded([this] { editRecord(2); }); });
+}
+
+bool TfrmBaseDataBase::InitForm()
+{
+    if (!TfrmStyleBase::InitForm())
+        return false;
+    ListSQL = GetViewSql(connection(), VTableID);
+    if (ListSQL.isEmpty())
+        return false;
+    KeyField = GetKeyField(connection(), VTableID);
+    if (KeyField.isEmpty())
+        return false;
+    LoadColumns(gdBaseData, VTableID);
+    refresh();
+    const QList<ColumnSpec> columns = gdBaseData->columns();
+    for (int i = 0; i < columns.size(); ++i)
+        if (m_decl.hiddenColumns.contains(columns[i].field, Qt::CaseInsensitive))
+            gdBaseData->setColumnVisible(i, false);
+    return true;
+}
+
+void TfrmBaseDataBase::refresh()
+{
+    if (ListSQL.isEmpty())
+        return;
+    qint64 key = 0;
+    const bool hadRow = currentKey(&key);
+    // The search condition names the list's own columns, so it applies to the list's rows as a whole.
+    QString sql = FillCondition(ListSQL, u"1=1"_qs);
+    if (Condition != u"1=1"_qs)
+        sql = u"select * from ("_qs + sql + u") as q where "_qs + Condition;
+    try {
+        gdBaseData->setRows(RowSet::fromResult(connection().exec(sql)));
+    } catch (const DbError &e) {
+        if (e.isConnectionLost())
+            throw;
+        gdBaseData->setRows(RowSet());
+        ShowMsg(msg::BaseSqlError, msg::TitleError, MsgWarning);
+        return;
+    }
+    if (hadRow)
+        selectKey(key);
+}
+
+bool TfrmBaseDataBase::currentKey(qint64 *key) const
+{
+    const RowSet &rows = const_cast<DataGrid *>(gdBaseData)->rows();
+    if (KeyField.isEmpty() || rows.rowCount() == 0 || !rows.hasColumn(KeyField))
+        return false;
+    const int row = std::max(0, gdBaseData->view()->currentIndex().row());
+    *key = toInt(rows.value(std::min(row, rows.rowCount() - 1), KeyField));
+    return true;
+}
+
+void TfrmBaseDataBase::selectKey(qint64 key)
+{
+    const RowSet &rows = gdBaseData->rows();
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (toInt(rows.value(r, KeyField)) == key) {
+            QTableView *view = gdBaseData->view();
+            const int column = std::max(0, view->currentIndex().column());
+            view->setCurrentIndex(view->model()->index(r, column));
+            return;
+        }
+}
+
+TfrmAddEditBase *TfrmBaseDataBase::createDetail()
+{
+    return new TfrmAddEditBase(context(), m_decl, this);
+}
+
+int TfrmBaseDataBase::openDetail(TfrmAddEditBase *detail)
+{
+    const std::unique_ptr<TfrmAddEditBase> owned(detail);
+    connect(detail, &TfrmAddEditBase::saved, this, [this](qint64 key) {
+        refresh();
+        selectKey(key);
+    });
+    return detail->execEditor();
+}
+
+void TfrmBaseDataBase::newRecord()
+{
+    if (ListSQL.isEmpty() || KeyField.isEmpty())
+        return;
+    TfrmAddEditBase *detail = createDetail();
+    detail->RecordSQL = FillCondition(ListSQL, u"1<>1"_qs);
+    detail->KeyField = KeyField;
+    detail->KeyValue.clear();
+    detail->EditMode = 0;
+    openDetail(detail);
+}
+
+void TfrmBaseDataBase::editRecord(int mode)
+{
+    qint64 key = 0;
+    if (!currentKey(&key) || (mode == 1 && !actionGranted(CommonAction::acEdit)))
+        return;
+    TfrmAddEditBase *detail = createDetail();
+    detail->RecordSQL = FillCondition(ListSQL, Condition);
+    detail->KeyField = KeyField;
+    detail->KeyValue = QString::number(key);
+    detail->EditMode = mode;
+    openDetail(detail);
+    selectKey(key);
+}
+
+void TfrmBaseDataBase::deleteRecord()
+{
+    qint64 key = 0;
+    if (!currentKey(&key))
+        return;
+    if (m_decl.systemRows && key == -1) {
+        ShowMsg(msg::BaseSystemData, MsgNotice);
+        return;
+    }
+    if (!AskYesNo(this, msg::BaseDeleteQuestion, msg::TitleNotice, MsgNotice))
+        return;
+    WriteLog(msg::LogDelete + ModuleName); // written whether or not the delete goes through
+    if (DeleteMasterRecord(connection(), {GetTableName(ListSQL), KeyField}, key, m_decl.usage) == DeleteStatus::Used)
+        ShowMsg(msg::BaseDeleteUsed, MsgNotice);
+    const int row = gdBaseData->view()->currentIndex().row();
+    refresh();
+    const int count = gdBaseData->rows().rowCount();
+    if (count > 0)
+        gdBaseData->view()->setCurrentIndex(
+            gdBaseData->view()->model()->index(std::min(std::max(row, 0), count - 1), 0));
+}
+
+void TfrmBaseDataBase::search()
+{
+    const QString condition = searchCondition(u"Code"_qs, u"Name"_qs, edtSearch->text());
+    if (condition == Condition)
+        return;
+    Condition = condition;
+    refresh();
+}
+
+void TfrmBaseDataBase::exportRows()
+{
+    if (gdBaseData->rows().rowCount() == 0) {
+        ShowMsg(msg::BaseNoExportData, MsgNotice);
+        return;
+    }
+    const QString path = chooseSaveFile(this, commonActionInfo(CommonAction::acExport).caption, u"Excel (*.xlsx)"_qs);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!exportToXlsx(*gdBaseData->model(), path, &error))
+        ShowMsg(msg::ExportFailed.arg(error), MsgError);
+}

@@ -1,0 +1,47 @@
+// The list window of a master file: the whole table in a read-only grid, from its dictionary entry (SQL
+// with one "%s" for the condition, the key column, the grid's columns). New (F2), edit (F3) and view (a
+// double-click) open the declaration's edit dialog; delete (F5) asks, logs "删除" + module name, and is
+// refused with "该资料已发生了业务关系,不能删除。" while the row is used. The search box narrows the list to
+// codes or names containing the text. The list is read again after every save.
+#pragma once
+
+#include "frmbase.h"
+#include "masterdeclaration.h"
+
+class DataGrid;
+class QLineEdit;
+class TfrmAddEditBase;
+
+class TfrmBaseDataBase : public TfrmStyleBase
+{
+    Q_OBJECT
+public:
+    TfrmBaseDataBase(tamsa::AppContext &context, MasterDeclaration declaration, QWidget *owner = nullptr);
+    bool InitForm() override;
+
+    void refresh();
+    void newRecord();
+    // Mode 1 edits the current row, 2 shows it.
+    void editRecord(int mode);
+    void deleteRecord();
+    void search();
+    void exportRows();
+    // The dialog for a new, edited or shown record (owned by the caller).
+    virtual TfrmAddEditBase *createDetail();
+    // The current row's key; false when the list is empty.
+    bool currentKey(qint64 *key) const;
+    const MasterDeclaration &declaration() const { return m_decl; }
+
+    QString ListSQL;
+    QString Condition = QStringLiteral("1=1");
+    QString KeyField;
+    DataGrid *gdBaseData;
+    QWidget *Panel1; // a strip above the grid for a list's own controls
+    QLineEdit *edtSearch;
+
+private:
+    void selectKey(qint64 key);
+    int openDetail(TfrmAddEditBase *detail);
+
+    MasterDeclaration m_decl;
+};
