@@ -7,6 +7,7 @@
 #include "frmselect.h"
 #include "frmtreeeditbase.h"
 #include "masterwindows.h"
+#include "menutable.h"
 #include "questions.h"
 
 #include <QAction>
@@ -389,4 +390,40 @@ TEST_F(MasterWindowsTest, LookupsMatchExactlyElseTheChooserFiltersAsYouTypeAndEn
     EXPECT_TRUE(hintShown);
     EXPECT_EQ(counts.mid(counts.size() - 2), (QList<int> {3, 1}));
     EXPECT_EQ(found.text(0, u"Code"_qs), u"a_b"_qs);
+}
+
+TEST_F(MasterWindowsTest, BaseDataMenuItemsOpenTheirMasterWindows)
+{
+    const QStringList expected {u"frmStore"_qs, u"frmColor"_qs, u"frmSize"_qs, u"frmSIOType"_qs, u"frmArea"_qs,
+        u"frmClientType"_qs, u"frmStoreType"_qs, u"frmGoodsType"_qs, u"frmDepartment"_qs, u"frmEmploy"_qs,
+        u"frmPayType"_qs, u"frmBank"_qs, u"frmIEType"_qs};
+    QStringList opened;
+    for (const MenuItem &item : menuTable()) {
+        if (item.menu != u"mnuBase"_qs || !item.factory)
+            continue;
+        std::unique_ptr<QDialog> window(item.factory(ctx, nullptr));
+        auto *form = qobject_cast<TfrmCommonBase *>(window.get());
+        ASSERT_NE(form, nullptr) << qPrintable(item.caption);
+        EXPECT_EQ(form->ModuleCode, item.moduleCode);
+        opened << item.moduleCode;
+    }
+    EXPECT_EQ(opened, expected);
+}
+
+TEST_F(MasterWindowsTest, GoodsLookupMatchesBarcodesFirstAndShowsStock)
+{
+    c().exec(u"insert into B_Goods (GoodsId, Code, Name, BarCode) values (1, 'TS01', 'T恤', '6901'), "
+             "(2, 'CS01', '衬衫', '6902'), (3, 'XX', '停用', '6903')"_qs);
+    c().exec(u"update B_Goods set IsUsed = 0 where GoodsId = 3"_qs);
+    Result found;
+    QStringList listed;
+    onNextDialog<TfrmSelect>([&](TfrmSelect &d) {
+        EXPECT_EQ(d.windowTitle(), u"选择货品"_qs);
+        for (int r = 0; r < d.grdSelect->rows().rowCount(); ++r)
+            listed << d.grdSelect->rows().text(r, u"Code"_qs);
+        d.spSelected->click();
+    });
+    EXPECT_TRUE(LookupGoods(ctx, u"Code"_qs, u"690"_qs, found));
+    EXPECT_EQ(listed, (QStringList {u"CS01"_qs, u"TS01"_qs}));
+    EXPECT_EQ(found.text(0, u"Name"_qs), u"衬衫"_qs);
 }
