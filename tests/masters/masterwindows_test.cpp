@@ -427,3 +427,30 @@ TEST_F(MasterWindowsTest, GoodsLookupMatchesBarcodesFirstAndShowsStock)
     EXPECT_EQ(listed, (QStringList {u"CS01"_qs, u"TS01"_qs}));
     EXPECT_EQ(found.text(0, u"Name"_qs), u"衬衫"_qs);
 }
+
+TEST_F(MasterWindowsTest, SuspendedIsTheReverseOfInUseAndLookupsStoreTheirKey)
+{
+    c().exec(u"insert into B_StoreType (Code, Name) values ('001', '零售')"_qs);
+    TfrmAddEditBase d(ctx, *masterDeclaration(u"frmStore"_qs));
+    d.RecordSQL = u"select * from B_Store where 1<>1"_qs;
+    d.KeyField = u"StoreId"_qs;
+    bool suspendedWhenNew = true;
+    runModal(d, [&] {
+        auto *suspended = qobject_cast<QCheckBox *>(d.editor(u"IsUsed"_qs));
+        ASSERT_NE(suspended, nullptr);
+        EXPECT_EQ(suspended->text(), u"暂停使用"_qs);
+        suspendedWhenNew = suspended->isChecked();
+        type(d.editor(u"Name"_qs), u"总店"_qs);
+        auto *types = qobject_cast<QComboBox *>(d.editor(u"TypeCode"_qs));
+        types->setCurrentIndex(types->findText(u"零售"_qs));
+        d.spSave->click();
+        type(d.editor(u"Name"_qs), u"旧店"_qs);
+        suspended->setChecked(true);
+        d.spSave->click();
+    });
+    EXPECT_FALSE(suspendedWhenNew);
+    EXPECT_EQ(scalar(c(),
+                  u"select string_agg(Code || Name || IsUsed || coalesce(TypeCode, '-'), ',' order by Code) "
+                  "from B_Store"_qs),
+        u"01总店1001,02旧店0-"_qs);
+}
