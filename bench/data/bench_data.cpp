@@ -67,6 +67,16 @@ int main(int argc, char **argv)
         start = Clock::now();
         cluster.start();
         std::printf("embedded default, warm start:                  %.2f s  (target <= 1.5 s)\n", secondsSince(start));
+        // What every later process pays: finding the server running (lock files and one ping).
+        constexpr int joins = 200;
+        start = Clock::now();
+        for (int i = 0; i < joins; ++i)
+            LocalCluster(dir.filePath(u"local"_qs)).start();
+        std::printf("embedded default, joining a running server:    %.2f ms\n", secondsSince(start) / joins * 1e3);
+        start = Clock::now();
+        for (int i = 0; i < joins; ++i)
+            (void)cluster.isRunning();
+        std::printf("  of which the ping alone:                     %.2f ms\n", secondsSince(start) / joins * 1e3);
     } catch (const LocalClusterError &e) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(e.message()));
         return 1;

@@ -4,12 +4,19 @@
 #include "process.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace tamsa {
@@ -50,12 +57,82 @@ QString quotedSetting(QString value)
     return u"'"_qs + value.replace(u"'"_qs, u"''"_qs) + u"'"_qs;
 }
 
+QString systemError()
+{
+    return QString::fromLocal8Bit(strerror(errno));
+}
+
+int lockRetrying(int fd, int operation)
+{
+    int r = 0;
+    while ((r = ::flock(fd, operation)) != 0 && errno == EINTR) { }
+    return r;
+}
+
+// Opens (creating) a lock file and takes `operation` on it; -1 with errno set on failure.
+int openLocked(const QString &path, int operation)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    if (lockRetrying(fd, operation) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+// Held while creating, starting or stopping; released with the descriptor, also when the process dies.
+class ExclusiveLock
+{
+public:
+    explicit ExclusiveLock(const QString &path)
+        : m_fd(openLocked(path, LOCK_EX))
+    { }
+    ~ExclusiveLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ExclusiveLock(const ExclusiveLock &) = delete;
+    ExclusiveLock &operator=(const ExclusiveLock &) = delete;
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+bool isEmptyDirectory(const QString &path)
+{
+    return QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Removes the entries of a directory that was empty when this run began filling it.
+void clearContents(const QString &path)
+{
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+}
+
 } // namespace
 
 LocalCluster::LocalCluster(QString baseDir, Options options)
     : m_baseDir(std::move(baseDir))
     , m_options(options)
 { }
+
+LocalCluster::~LocalCluster()
+{
+    releaseInUse();
+}
 
 QString LocalCluster::defaultBaseDir()
 {
@@ -70,6 +147,16 @@ QString LocalCluster::defaultBaseDir()
 QString LocalCluster::dataDirectory() const
 {
     return QDir(m_baseDir).filePath(u"pgdata"_qs);
+}
+
+QString LocalCluster::lockFile() const
+{
+    return dataDirectory() + u".lock"_qs;
+}
+
+QString LocalCluster::inUseFile() const
+{
+    return dataDirectory() + u".inuse"_qs;
 }
 
 QStringList LocalCluster::asServiceUser(const QString &program, const QStringList &arguments) const
@@ -102,37 +189,56 @@ void LocalCluster::initialise()
         throw LocalClusterError(msg::LocalNoServiceUser);
     if (postgresBinDir().isEmpty())
         throw LocalClusterError(msg::LocalNoServerBinaries);
-    if (!QDir().mkpath(m_baseDir) || !QDir().mkpath(data))
-        throw LocalClusterError(msg::LocalInitFailed.arg(data, u"mkdir"_qs));
-    QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (runningAsRoot())
-        chownTree(data, account);
-
-    QStringList args {u"-D"_qs, data, u"-U"_qs, user(), u"-E"_qs, u"UTF8"_qs, u"--auth=trust"_qs};
-    if (!m_options.durable)
-        args << u"--no-sync"_qs;
-    const QString failure = msg::LocalInitFailed.arg(data, u"%1"_qs);
-    try {
-        // Chinese collation (names sort by pinyin) where the server has ICU.
-        runTool(u"initdb"_qs,
-            args + QStringList {u"--locale-provider=icu"_qs, u"--icu-locale=zh"_qs, u"--locale=C.UTF-8"_qs}, failure);
-    } catch (const LocalClusterError &) {
-        // A half-made directory of ours holds nothing yet: clear it and try without ICU.
-        QDir(data).removeRecursively();
-        QDir().mkpath(data);
-        QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        if (runningAsRoot())
-            chownTree(data, account);
-        try {
-            runTool(u"initdb"_qs, args + QStringList {u"--locale=C.UTF-8"_qs}, failure);
-        } catch (const LocalClusterError &) {
-            QDir(data).removeRecursively();
-            throw;
-        }
+    // Whatever is there already is not ours: an empty directory is filled, anything else is left alone.
+    const QFileInfo existing(data);
+    const bool given = existing.exists() || existing.isSymLink();
+    if (given && (!existing.isDir() || !isEmptyDirectory(data)))
+        throw LocalClusterError(msg::LocalDirNotUsable.arg(data));
+    // A cluster of our own making is built beside its final place and renamed when complete,
+    // so an interrupted run never leaves a half-made cluster under the real name.
+    QString target = data;
+    if (!given) {
+        QByteArray pattern = QFile::encodeName(data + u".XXXXXX"_qs);
+        if (!QDir().mkpath(m_baseDir) || !mkdtemp(pattern.data()))
+            throw LocalClusterError(msg::LocalInitFailed.arg(data, systemError()));
+        target = QFile::decodeName(pattern);
     }
-    QFile conf(QDir(data).filePath(u"postgresql.conf"_qs));
-    if (!conf.open(QIODevice::Append) || conf.write("\ninclude_if_exists = 'tamsa.conf'\n") < 0)
-        throw LocalClusterError(msg::LocalInitFailed.arg(data, conf.errorString()));
+    const auto undo = [&] {
+        // Only what this run made: the directory built aside, or what went into the empty one.
+        if (given)
+            clearContents(target);
+        else
+            QDir(target).removeRecursively();
+    };
+    try {
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (runningAsRoot())
+            chownTree(target, account);
+        QStringList args {u"-D"_qs, target, u"-U"_qs, user(), u"-E"_qs, u"UTF8"_qs, u"--auth=trust"_qs};
+        if (!m_options.durable)
+            args << u"--no-sync"_qs;
+        const QString failure = msg::LocalInitFailed.arg(data, u"%1"_qs);
+        try {
+            // Chinese collation (names sort by pinyin) where the server has ICU.
+            runTool(u"initdb"_qs,
+                args + QStringList {u"--locale-provider=icu"_qs, u"--icu-locale=zh"_qs, u"--locale=C.UTF-8"_qs},
+                failure);
+        } catch (const LocalClusterError &) {
+            clearContents(target);
+            runTool(u"initdb"_qs, args + QStringList {u"--locale=C.UTF-8"_qs}, failure);
+        }
+        QFile conf(QDir(target).filePath(u"postgresql.conf"_qs));
+        if (!conf.open(QIODevice::Append) || conf.write("\ninclude_if_exists = 'tamsa.conf'\n") < 0)
+            throw LocalClusterError(msg::LocalInitFailed.arg(data, conf.errorString()));
+    } catch (const LocalClusterError &) {
+        undo();
+        throw;
+    }
+    if (!given && ::rename(QFile::encodeName(target).constData(), QFile::encodeName(data).constData()) != 0) {
+        const QString why = systemError();
+        undo();
+        throw LocalClusterError(msg::LocalInitFailed.arg(data, why));
+    }
 }
 
 void LocalCluster::writeSettings() const
@@ -146,10 +252,9 @@ void LocalCluster::writeSettings() const
     if (!m_options.durable)
         text += u"fsync = off\nfull_page_writes = off\nsynchronous_commit = off\n"_qs;
     const QString path = QDir(dataDirectory()).filePath(u"tamsa.conf"_qs);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
         throw LocalClusterError(msg::LocalStartFailed.arg(dataDirectory(), file.errorString()));
-    file.close();
     if (runningAsRoot())
         chownTree(path, serviceUser());
 }
@@ -157,19 +262,21 @@ void LocalCluster::writeSettings() const
 void LocalCluster::clearStaleLock() const
 {
     // After a crash the lock file may name a process id that now belongs to someone else;
-    // the server would then refuse to start.
+    // the server would then refuse to start. Only a lock that is plainly the server's own for
+    // this directory, naming no live server, is removed; anything else is left for the server to judge.
     const QString lockPath = QDir(dataDirectory()).filePath(u"postmaster.pid"_qs);
     QFile lock(lockPath);
     if (!lock.open(QIODevice::ReadOnly))
         return;
     const qint64 pid = lock.readLine().trimmed().toLongLong();
+    const QString directory = QString::fromLocal8Bit(lock.readLine().trimmed());
     lock.close();
-    if (pid > 0) {
-        QFile comm(u"/proc/%1/comm"_qs.arg(pid));
-        const bool alive = ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-        if (alive && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "postgres")
-            throw LocalClusterError(msg::LocalBusyByOther.arg(dataDirectory()).arg(pid));
-    }
+    if (pid <= 0 || QFileInfo(directory).canonicalFilePath() != QFileInfo(dataDirectory()).canonicalFilePath())
+        return;
+    QFile comm(u"/proc/%1/comm"_qs.arg(pid));
+    const bool alive = ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    if (alive && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "postgres")
+        throw LocalClusterError(msg::LocalBusyByOther.arg(dataDirectory()).arg(pid));
     QFile::remove(lockPath);
 }
 
@@ -182,9 +289,36 @@ bool LocalCluster::isRunning() const
     return PQpingParams(keys, values, 0) == PQPING_OK;
 }
 
+void LocalCluster::holdInUse()
+{
+    if (m_inUse >= 0)
+        return;
+    if (!QDir().mkpath(m_baseDir))
+        throw LocalClusterError(msg::LocalInitFailed.arg(dataDirectory(), u"mkdir"_qs));
+    // Waits only while another process is stopping the server.
+    m_inUse = openLocked(inUseFile(), LOCK_SH);
+    if (m_inUse < 0)
+        throw LocalClusterError(msg::LocalStartFailed.arg(inUseFile(), systemError()));
+}
+
+void LocalCluster::releaseInUse()
+{
+    if (m_inUse >= 0)
+        ::close(m_inUse);
+    m_inUse = -1;
+}
+
 void LocalCluster::start()
 {
+    if (m_inUse >= 0 && isRunning())
+        return;
+    holdInUse();
     if (isRunning())
+        return;
+    const ExclusiveLock guard(lockFile());
+    if (!guard.held())
+        throw LocalClusterError(msg::LocalStartFailed.arg(lockFile(), systemError()));
+    if (isRunning()) // started by the process we waited for
         return;
     const QString data = dataDirectory();
     if (!QFileInfo::exists(QDir(data).filePath(u"PG_VERSION"_qs)))
@@ -218,15 +352,30 @@ bool LocalCluster::hasOtherClients() const
 
 void LocalCluster::stopIfIdle()
 {
-    if (!m_startedHere || hasOtherClients())
+    if (!m_startedHere || m_inUse < 0) {
+        releaseInUse();
         return;
-    stop();
+    }
+    const ExclusiveLock guard(lockFile());
+    // Exclusive only when no other process holds it shared; a failed attempt leaves nothing held.
+    const bool alone = guard.held() && lockRetrying(m_inUse, LOCK_EX | LOCK_NB) == 0;
+    if (alone && !hasOtherClients())
+        stopServer();
+    releaseInUse();
 }
 
 void LocalCluster::stop()
 {
-    if (!isRunning())
-        return;
+    if (isRunning()) {
+        const ExclusiveLock guard(lockFile());
+        stopServer();
+    }
+    m_startedHere = false;
+    releaseInUse();
+}
+
+void LocalCluster::stopServer()
+{
     try {
         runTool(u"pg_ctl"_qs, {u"-D"_qs, dataDirectory(), u"-m"_qs, u"fast"_qs, u"-w"_qs, u"stop"_qs},
             msg::LocalStartFailed.arg(dataDirectory(), u"%1"_qs));

@@ -26,6 +26,9 @@ inline const QString LocalStartFailed = u"无法启动本地数据库服务器�
 inline const QString LocalNoServiceUser
     = u"以 root 身份运行时，本地数据库需要系统用户 postgres。请安装 postgresql-15 软件包。"_qs;
 inline const QString LocalBusyByOther = u"本地数据库目录 %1 正被另一个进程（%2）占用。"_qs;
+inline const QString LocalDirNotUsable
+    = u"本地数据库目录 %1 不是空目录，也不是可用的数据库，程序没有改动其中的任何文件。"
+      "请检查其中的内容，移走或清空该目录后再试。"_qs;
 
 // Names and database names.
 inline const QString BadIdentifier = u"名称“%1”无效。"_qs;

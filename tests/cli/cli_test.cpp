@@ -1,11 +1,15 @@
 // tamsa-cli as a black box: exit codes, standard output and standard error.
+#include "localcluster.h"
+#include "messages.h"
 #include "pgtest.h"
 #include "process.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace tamsa;
 using namespace tamsa::test;
@@ -29,7 +33,71 @@ CliRun cli(const QStringList &args, const QProcessEnvironment &extra = {})
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
+// A place for an embedded server of a test's own, and the environment that points tamsa-cli at it.
+struct OwnLocalServer
+{
+    QTemporaryDir base {u"/tmp/tamsa-local-XXXXXX"_qs};
+    QProcessEnvironment env;
+    OwnLocalServer()
+    {
+        // The server may run as postgres, which must reach its directory.
+        QFile::setPermissions(base.path(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                | QFile::ReadOther | QFile::ExeOther);
+        env.insert(u"TAMSA_LOCAL_DIR"_qs, base.path());
+    }
+    ~OwnLocalServer() { LocalCluster(base.path()).stop(); }
+    OwnLocalServer(const OwnLocalServer &) = delete;
+    OwnLocalServer &operator=(const OwnLocalServer &) = delete;
+    QString data() const { return base.filePath(u"pgdata"_qs); }
+};
+
+const QStringList ListLocalSets {u"sets"_qs, u"list"_qs, u"--server"_qs, u"(local)"_qs};
+
 } // namespace
+
+TEST(Cli, ALocalDirectoryThatIsNotAClusterIsLeftAlone)
+{
+    OwnLocalServer local;
+    ASSERT_TRUE(QDir().mkpath(local.data()));
+    QFile keep(local.data() + u"/keep.txt"_qs);
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write("mine");
+    keep.close();
+
+    const CliRun r = cli(ListLocalSets, local.env);
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains(msg::LocalDirNotUsable.arg(local.data()))) << qPrintable(r.err);
+    EXPECT_EQ(
+        QDir(local.data()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(u' '),
+        u"keep.txt"_qs);
+    ASSERT_TRUE(keep.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keep.readAll(), "mine");
+}
+
+TEST(Cli, ProcessesStartingTogetherShareTheClusterTheFirstMade)
+{
+    OwnLocalServer local;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < 4; ++i) {
+        auto &p = processes.emplace_back(std::make_unique<QProcess>());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(local.env);
+        p->setProcessEnvironment(env);
+        p->start(QString::fromUtf8(TAMSA_CLI), ListLocalSets);
+    }
+    QStringList outputs;
+    for (auto &p : processes) {
+        ASSERT_TRUE(p->waitForFinished(300000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().constData();
+        outputs << QString::fromUtf8(p->readAllStandardOutput());
+    }
+    EXPECT_EQ(outputs.count(outputs.first()), outputs.size());
+    // One cluster, nothing half-made beside it.
+    EXPECT_TRUE(QFile::exists(local.data() + u"/PG_VERSION"_qs));
+    EXPECT_EQ(QDir(local.base.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' '),
+        u"pgdata pgdata.inuse pgdata.lock"_qs);
+}
 
 TEST(Cli, Capitals)
 {
