@@ -1,9 +1,16 @@
 #include "connection.h"
 
 #include "localcluster.h"
+#include "messages.h"
+#include "sqltext.h"
 
+#include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace tamsa {
 
@@ -30,12 +37,20 @@ QString trimmedServerMessage(const char *text)
 
 void ignoreNotice(void *, const char *) { }
 
-pg_conn *connectTo(const ServerAddress &address, const QString &physical, int timeoutSeconds)
+struct Attempt
+{
+    pg_conn *conn = nullptr; // owned by the caller; null when the attempt failed
+    QString error;
+    bool timedOut = false;
+};
+
+// Connects without waiting past `deadline`: libpq's own connect_timeout counts whole seconds
+// (at least two) per host, so the time limit is kept here instead.
+Attempt connectTo(const ServerAddress &address, const QString &physical, const QDeadlineTimer &deadline)
 {
     QByteArray host, port, user, password;
     if (address.isLocal()) {
-        LocalCluster &cluster = embeddedCluster();
-        cluster.start();
+        const LocalCluster &cluster = embeddedCluster();
         host = cluster.socketDirectory().toUtf8();
         user = cluster.user().toUtf8();
     } else {
@@ -46,12 +61,10 @@ pg_conn *connectTo(const ServerAddress &address, const QString &physical, int ti
         password = address.password.toUtf8();
     }
     const QByteArray db = physical.toUtf8();
-    const QByteArray timeout = QByteArray::number(std::max(timeoutSeconds, 0));
     // Keyword/value pairs: a password holding ";" or "=" stays one value.
-    std::vector<const char *> keys {
-        "host", "dbname", "connect_timeout", "client_encoding", "application_name", "keepalives", "options"};
-    std::vector<const char *> values {host.constData(), db.constData(), timeout.constData(), "UTF8", "tamsa", "1",
-        "-c datestyle=ISO,YMD -c intervalstyle=postgres"};
+    std::vector<const char *> keys {"host", "dbname", "client_encoding", "application_name", "keepalives", "options"};
+    std::vector<const char *> values {
+        host.constData(), db.constData(), "UTF8", "tamsa", "1", "-c datestyle=ISO,YMD -c intervalstyle=postgres"};
     if (!port.isEmpty()) {
         keys.push_back("port");
         values.push_back(port.constData());
@@ -66,7 +79,39 @@ pg_conn *connectTo(const ServerAddress &address, const QString &physical, int ti
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    return PQconnectdbParams(keys.data(), values.data(), 0);
+
+    Attempt attempt;
+    pg_conn *conn = PQconnectStartParams(keys.data(), values.data(), 0);
+    if (!conn) {
+        attempt.error = QString::fromLocal8Bit(strerror(ENOMEM));
+        return attempt;
+    }
+    // As libpq asks: behave as if the last poll said "writing".
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (PQstatus(conn) != CONNECTION_BAD && state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        pollfd wait {PQsocket(conn), static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        if (wait.fd < 0)
+            break;
+        const qint64 left = deadline.remainingTime(); // -1: no limit
+        const int ready
+            = left == 0 ? 0 : ::poll(&wait, 1, left < 0 ? -1 : static_cast<int>(std::min<qint64>(left, INT_MAX)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            PQfinish(conn);
+            attempt.error = msg::ConnectTimedOut;
+            attempt.timedOut = true;
+            return attempt;
+        }
+        state = PQconnectPoll(conn);
+    }
+    if (PQstatus(conn) == CONNECTION_OK) {
+        attempt.conn = conn;
+        return attempt;
+    }
+    attempt.error = trimmedServerMessage(PQerrorMessage(conn));
+    PQfinish(conn);
+    return attempt;
 }
 
 } // namespace
@@ -249,39 +294,59 @@ Connection::~Connection()
 
 void Connection::open(const ServerAddress &address, const QString &database, int timeoutSeconds)
 {
+    if (address.isLocal())
+        embeddedCluster().start();
+    const QDeadlineTimer deadline = timeoutSeconds > 0 ? QDeadlineTimer(std::chrono::seconds(timeoutSeconds))
+                                                       : QDeadlineTimer(QDeadlineTimer::Forever);
+    openUntil(address, database, deadline);
+    m_timeout = timeoutSeconds;
+}
+
+void Connection::openUntil(const ServerAddress &address, const QString &database, const QDeadlineTimer &deadline)
+{
     const QString physical = physicalDatabaseName(database);
-    pg_conn *conn = connectTo(address, physical, timeoutSeconds);
-    if (PQstatus(conn) != CONNECTION_OK && physical == RegistryDatabase) {
-        // The registry stands in for a database every server has: create it on a fresh server.
-        pg_conn *maintenance = connectTo(address, u"postgres"_qs, timeoutSeconds);
-        if (PQstatus(maintenance) == CONNECTION_OK) {
-            const QByteArray name = RegistryDatabase.toUtf8();
-            const char *param[] = {name.constData()};
-            PGresult *exists = PQexecParams(
-                maintenance, "select 1 from pg_database where datname = $1", 1, nullptr, param, nullptr, nullptr, 0);
-            const bool missing = PQresultStatus(exists) == PGRES_TUPLES_OK && PQntuples(exists) == 0;
-            PQclear(exists);
-            if (missing) {
-                PQclear(PQexec(
-                    maintenance, ("create database " + name + " template template0 encoding 'UTF8'").constData()));
-                PQfinish(conn);
-                conn = connectTo(address, physical, timeoutSeconds);
-            }
-        }
-        PQfinish(maintenance);
-    }
-    if (PQstatus(conn) != CONNECTION_OK) {
-        const QString reason = trimmedServerMessage(PQerrorMessage(conn));
-        PQfinish(conn);
-        throw DbError(reason, u"08001"_qs, true);
-    }
-    PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
+    Attempt attempt = connectTo(address, physical, deadline);
+    // The registry stands in for a database every server has: create it on a fresh server.
+    if (!attempt.conn && !attempt.timedOut && physical == RegistryDatabase && createMissingRegistry(address, deadline))
+        attempt = connectTo(address, physical, deadline);
+    if (!attempt.conn)
+        throw DbError(attempt.error, u"08001"_qs, true);
+    PQsetNoticeProcessor(attempt.conn, ignoreNotice, nullptr);
     close();
-    m_conn = conn;
+    m_conn = attempt.conn;
     m_address = address;
     m_database = database.trimmed();
     m_physical = physical;
-    m_timeout = timeoutSeconds;
+}
+
+bool Connection::createMissingRegistry(const ServerAddress &address, const QDeadlineTimer &deadline)
+{
+    Connection maintenance;
+    try {
+        maintenance.openUntil(address, u"master"_qs, deadline);
+    } catch (const DbError &) {
+        return false; // the failure to reach the registry is the one to report
+    }
+    // Each statement gets what is left of the caller's time.
+    const auto limit = [&] {
+        if (!deadline.isForever())
+            maintenance.exec(u"select set_config('statement_timeout', $1, false)"_qs,
+                {QString::number(std::max<qint64>(deadline.remainingTime(), 1))});
+    };
+    limit();
+    if (maintenance.exec(u"select 1 from pg_database where datname = $1"_qs, {RegistryDatabase}).rowCount() > 0)
+        return false;
+    limit();
+    try {
+        maintenance.execScript(
+            u"create database %1 template template0 encoding 'UTF8'"_qs.arg(sqlIdentifier(RegistryDatabase)));
+    } catch (const DbError &e) {
+        // Another workstation starting at the same moment may have made it first.
+        if (e.sqlState() == u"42P04" || e.sqlState() == u"23505")
+            return true;
+        throw DbError(msg::RegistryCreateFailed.arg(RegistryDatabase, e.message()), e.sqlState(), e.isConnectionLost());
+    }
+    return true;
 }
 
 void Connection::close()

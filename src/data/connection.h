@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+
+class QDeadlineTimer;
 #include <stdexcept>
 #include <vector>
 
@@ -90,7 +92,10 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    // Connects to `database` (a name as the system uses it: "msdb" means the registry).
+    // Connects to `database` (a name as the system uses it: "msdb" means the registry; a missing
+    // registry is created, and when that fails the server's reason is raised). The time-out (0: none)
+    // bounds the whole attempt, creating the registry included; the embedded default is started
+    // before it begins.
     void open(const ServerAddress &address, const QString &database, int timeoutSeconds = 8);
     void close();
     bool isOpen() const;
@@ -115,6 +120,8 @@ public:
     pg_conn *handle() const { return m_conn; }
 
 private:
+    void openUntil(const ServerAddress &address, const QString &database, const QDeadlineTimer &deadline);
+    static bool createMissingRegistry(const ServerAddress &address, const QDeadlineTimer &deadline);
     [[noreturn]] void fail(pg_result *result);
     void checkUsable();
 

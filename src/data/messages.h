@@ -18,6 +18,10 @@ inline const QString FileNotFound = u"文件%1不存在!"_qs;
 inline const QString ScriptError = u"脚本文件中含有不符合SQL语法的语句！原因："_qs;
 inline const QString ComputerNameUnknown = u"Unkown"_qs;
 
+// Reaching a server.
+inline const QString ConnectTimedOut = u"连接服务器超时。"_qs;
+inline const QString RegistryCreateFailed = u"服务器上没有帐套登记数据库 %1，创建它失败。原因：%2"_qs;
+
 // The embedded local server.
 inline const QString LocalNoServerBinaries
     = u"找不到 PostgreSQL 15 服务器程序（initdb、pg_ctl）。请先运行 scripts/setup.sh 安装。"_qs;

@@ -1,7 +1,16 @@
+#include "localcluster.h"
+#include "messages.h"
 #include "pgtest.h"
 #include "sqlhelpers.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace tamsa;
 using namespace tamsa::test;
@@ -107,4 +116,66 @@ TEST(Connection, RegistryNameMapsAndLocalMeansTheEmbeddedServer)
     EXPECT_EQ(c.exec(u"select current_database()"_qs).text(0, 0), RegistryDatabase);
     EXPECT_TRUE(TestServerConnection(u"."_qs, QString(), QString(), QString()));
     EXPECT_FALSE(TestServerConnection(u"/nonexistent-socket-dir"_qs, u"x"_qs, u"y"_qs, QString(), &reason));
+}
+
+TEST(Connection, AMissingRegistryThatCannotBeCreatedGivesTheServersReason)
+{
+    // A server of its own: the shared one has its registry already.
+    QTemporaryDir dir(u"/tmp/tamsa-registry-XXXXXX"_qs);
+    QFile::setPermissions(dir.path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ReadGroup | QFile::ExeOther
+            | QFile::ReadOther); // the server may run as postgres
+    LocalCluster cluster(dir.path(), {.durable = false});
+    const std::unique_ptr<LocalCluster, void (*)(LocalCluster *)> stopAtEnd(
+        &cluster, [](LocalCluster *l) { l->stop(); });
+    cluster.start();
+    const QString clerk = uniqueName(u"clerk"_qs).toLower();
+    {
+        Connection admin;
+        admin.open({cluster.socketDirectory(), cluster.user(), QString()}, u"master"_qs);
+        admin.execScript(u"create role %1 login nocreatedb"_qs.arg(clerk));
+    }
+    Connection c;
+    try {
+        c.open({cluster.socketDirectory(), clerk, QString()}, u"msdb"_qs, 5);
+        ADD_FAILURE() << "a login without CREATEDB created the registry";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(u"permission denied to create database"_qs)) << qPrintable(e.message());
+        EXPECT_EQ(e.sqlState(), u"42501"_qs);
+    }
+    // A login that may create it does.
+    c.open({cluster.socketDirectory(), cluster.user(), QString()}, u"msdb"_qs, 5);
+    EXPECT_EQ(c.exec(u"select current_database()"_qs).text(0, 0), RegistryDatabase);
+    c.close();
+}
+
+TEST(Connection, TheTimeLimitCoversCreatingTheRegistry)
+{
+    // A listener that never answers: the first attempt uses up the whole second, so no further
+    // connection (to create the registry) may be tried.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const QString server = u"127.0.0.1:%1"_qs.arg(ntohs(address.sin_port));
+
+    Connection c;
+    try {
+        c.open({server, u"sa"_qs, u"secret"_qs}, u"msdb"_qs, 1);
+        ADD_FAILURE() << "a silent server accepted the login";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.message().toStdString(), msg::ConnectTimedOut.toStdString());
+    }
+    // Every attempt left a connection in the listen queue.
+    ::fcntl(listener, F_SETFL, O_NONBLOCK);
+    int attempts = 0;
+    for (int accepted; (accepted = ::accept(listener, nullptr, nullptr)) >= 0; ++attempts)
+        ::close(accepted);
+    EXPECT_EQ(attempts, 1);
+    ::close(listener);
 }
