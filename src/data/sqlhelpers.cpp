@@ -47,16 +47,40 @@ bool TestServerConnection(
     return false;
 }
 
+DatabaseCollation chooseDatabaseCollation(qint64 icuCollations)
+{
+    return icuCollations > 0 ? DatabaseCollation::ChineseIcu : DatabaseCollation::ServerDefault;
+}
+
+DatabaseCollation serverDatabaseCollation(Connection &connection)
+{
+    // A server built without ICU has no collation of that provider.
+    return chooseDatabaseCollation(
+        toInt(connection.exec(u"select count(*) from pg_collation where collprovider = 'i'"_qs).value(0, 0)));
+}
+
 bool CreateDatabase(Connection &connection, const QString &name, QString *reason)
+{
+    try {
+        return CreateDatabase(connection, name, serverDatabaseCollation(connection), reason);
+    } catch (const DbError &e) {
+        setReason(reason, e.message());
+        return false;
+    }
+}
+
+bool CreateDatabase(Connection &connection, const QString &name, DatabaseCollation collation, QString *reason)
 {
     try {
         if (const QString bad = checkDatabaseName(name); !bad.isEmpty()) {
             setReason(reason, bad);
             return false;
         }
-        // Chinese collation for names and codes; template0 so the encoding may be chosen.
-        connection.execScript(u"create database %1 template template0 encoding 'UTF8' locale_provider icu "
-                              "icu_locale 'zh' lc_collate 'C' lc_ctype 'C'"_qs.arg(sqlIdentifier(name)));
+        // template0 so the encoding and collation may be chosen.
+        QString sql = u"create database %1 template template0 encoding 'UTF8'"_qs.arg(sqlIdentifier(name));
+        if (collation == DatabaseCollation::ChineseIcu)
+            sql += u" locale_provider icu icu_locale 'zh' lc_collate 'C' lc_ctype 'C'"_qs;
+        connection.execScript(sql);
         return true;
     } catch (const DbError &e) {
         setReason(reason, e.message());

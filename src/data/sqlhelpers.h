@@ -18,8 +18,17 @@ bool ConnectServer(Connection &connection, const QString &server, const QString 
 bool TestServerConnection(const QString &server, const QString &login, const QString &password, const QString &database,
     QString *reason = nullptr);
 
+// How a new account database sorts text: Chinese (ICU "zh", names by pinyin) where the server
+// has ICU, else the server's own default.
+enum class DatabaseCollation { ChineseIcu, ServerDefault };
+// The choice from the server's count of ICU collations.
+DatabaseCollation chooseDatabaseCollation(qint64 icuCollations);
+DatabaseCollation serverDatabaseCollation(Connection &connection);
+
 // Database names are validated; a failure shows nothing and gives the reason in `reason`.
+// The collation is the server's choice (serverDatabaseCollation) unless given.
 bool CreateDatabase(Connection &connection, const QString &name, QString *reason = nullptr);
+bool CreateDatabase(Connection &connection, const QString &name, DatabaseCollation collation, QString *reason);
 bool DropDatabase(Connection &connection, const QString &name, QString *reason = nullptr);
 bool UseDatabase(Connection &connection, const QString &name, QString *reason = nullptr);
 bool DatabaseExists(Connection &connection, const QString &name);

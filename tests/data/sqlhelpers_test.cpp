@@ -60,6 +60,30 @@ TEST(SqlHelpers, CreateDropAndExists)
     EXPECT_FALSE(DatabaseExists(c, name));
 }
 
+TEST(SqlHelpers, NewDatabasesCollateInChineseOnlyWhereTheServerHasIcu)
+{
+    EXPECT_EQ(chooseDatabaseCollation(0), DatabaseCollation::ServerDefault);
+    EXPECT_EQ(chooseDatabaseCollation(1), DatabaseCollation::ChineseIcu);
+
+    TestDatabase db;
+    Connection &c = db.connection();
+    EXPECT_EQ(serverDatabaseCollation(c), DatabaseCollation::ChineseIcu); // Debian's server has ICU
+    const QString locale = u"select datlocprovider::text || ' ' || coalesce(daticulocale, '-') || ' ' || datcollate "
+                           "from pg_database where datname = $1"_qs;
+    const QString serverDefault = c.exec(locale, {u"template0"_qs}).text(0, 0);
+    const std::pair<DatabaseCollation, QString> cases[] = {
+        {DatabaseCollation::ChineseIcu, u"i zh C"_qs},
+        {DatabaseCollation::ServerDefault, serverDefault},
+    };
+    for (const auto &[collation, expected] : cases) {
+        const QString name = uniqueName(u"Coll"_qs);
+        QString reason;
+        ASSERT_TRUE(CreateDatabase(c, name, collation, &reason)) << qPrintable(reason);
+        EXPECT_EQ(c.exec(locale, {name.toLower()}).text(0, 0), expected);
+        EXPECT_TRUE(DropDatabase(c, name));
+    }
+}
+
 TEST(SqlHelpers, ServerTimeAndMasterPath)
 {
     TestDatabase db;
