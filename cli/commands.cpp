@@ -1,13 +1,23 @@
 #include "commands.h"
 
+#include "accountdb.h"
 #include "accountsets.h"
 #include "billno.h"
 #include "capitals.h"
+#include "columnspec.h"
+#include "dictionary.h"
+#include "gridexport.h"
+#include "masterimport.h"
 #include "messages.h"
+#include "operators.h"
+#include "rights.h"
+#include "rowsetmodel.h"
 #include "serversettings.h"
 #include "sqlhelpers.h"
+#include "sqltext.h"
 
 #include <cstdio>
+#include <map>
 
 namespace tamsa::cli {
 
@@ -183,6 +193,93 @@ int sets(const Options &options)
     }
     error(o.reason.isEmpty() ? msg::AccountDeleteFailed : msg::AccountDeleteFailed + u'\n' + o.reason);
     return 1;
+}
+
+int importFile(const Options &options)
+{
+    static const std::map<QString, ImportKind> kinds {{u"goods"_qs, ImportKind::Goods},
+        {u"clients"_qs, ImportKind::Clients}, {u"suppliers"_qs, ImportKind::Suppliers}};
+    const auto kind = kinds.find(options.positional.value(0));
+    if (options.positional.size() != 2 || kind == kinds.end() || !require(options.database, "--database")) {
+        error(u"用法：tamsa-cli import goods|clients|suppliers FILE --database NAME"_qs);
+        return 2;
+    }
+    Connection connection;
+    if (!open(connection, options, options.database))
+        return 1;
+    const ImportOutcome o = ImportMasterFile(connection, kind->second, options.positional[1]);
+    if (!o.ok) {
+        error(o.message);
+        return 1;
+    }
+    std::printf("%lld\n", static_cast<long long>(o.imported));
+    return 0;
+}
+
+int exportList(const Options &options)
+{
+    // The columns of each list that hold cost prices ("******" without the "CPrice" right).
+    static const std::map<QString, QStringList> costFields {{u"frmGoods"_qs, {u"CPrice"_qs, u"LastBuyPrice"_qs}}};
+    if (options.positional.size() != 1 || !require(options.database, "--database")
+        || !require(options.xlsx, "--xlsx")) {
+        error(u"用法：tamsa-cli export MODULE --xlsx FILE --database NAME [--operator CODE]"_qs);
+        return 2;
+    }
+    const QString module = options.positional[0];
+    Connection connection;
+    if (!open(connection, options, options.database))
+        return 1;
+    QString operatorCode = options.operatorCode;
+    if (operatorCode.isEmpty()) {
+        const Result r
+            = connection.exec(u"select Code from B_Operator where SysManager = 1 order by OperatorId limit 1"_qs);
+        operatorCode = r.rowCount() > 0 ? r.text(0, 0) : QString();
+    } else if (connection.exec(u"select 1 from B_Operator where Code = $1"_qs, {operatorCode}).rowCount() == 0) {
+        error(u"没有操作员“%1”。"_qs.arg(operatorCode));
+        return 1;
+    }
+    const auto entry = LoadDictionary(connection, module);
+    if (!entry)
+        return 1;
+    RowSetModel model;
+    model.setRowSet(RowSet::fromResult(connection.exec(FillCondition(entry->sql, u"1=1"_qs))));
+    QList<ColumnSpec> columns = ColumnSpec::fromDictionary(*entry);
+    const auto cost = costFields.find(module);
+    if (cost != costFields.end() && !HasModuleRight(connection, operatorCode, u"CPrice"_qs))
+        for (ColumnSpec &c : columns)
+            c.masked = cost->second.contains(c.field, Qt::CaseInsensitive);
+    model.setColumns(columns);
+    QString reason;
+    if (!exportToXlsx(model, options.xlsx, &reason)) {
+        error(msg::ExportFailed.arg(reason));
+        return 1;
+    }
+    std::printf("%d\n", model.rowCount());
+    return 0;
+}
+
+int demo(const Options &options)
+{
+    bool ok = true;
+    const int scale = options.scale.isEmpty() ? 1 : options.scale.toInt(&ok);
+    if (!require(options.database, "--database") || !ok || scale < 1 || !options.positional.isEmpty()) {
+        error(u"用法：tamsa-cli demo --database NAME [--scale N]（N 为正整数）"_qs);
+        return 2;
+    }
+    if (const QString problem = checkDatabaseName(options.database); !problem.isEmpty()) {
+        error(problem);
+        return 2;
+    }
+    Connection connection;
+    if (!open(connection, options, u"master"_qs))
+        return 1;
+    db::createAccountDatabase(connection, options.database, QStringLiteral(TAMSA_DB_SOURCE_DIR), scale);
+    connection.useDatabase(options.database);
+    const Result r = connection.exec(u"select (select count(*) from B_Goods), (select count(*) from B_CSBarCode), "
+                                     "(select count(*) from B_Client), (select count(*) from B_Supplier)"_qs);
+    std::printf("goods %s, bar codes %s, clients %s, suppliers %s\n", qUtf8Printable(r.text(0, 0)),
+        qUtf8Printable(r.text(0, 1)), qUtf8Printable(r.text(0, 2)), qUtf8Printable(r.text(0, 3)));
+    return 0;
 }
 
 } // namespace tamsa::cli

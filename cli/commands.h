@@ -9,7 +9,7 @@ namespace tamsa::cli {
 struct Options
 {
     QStringList positional;
-    QString database, file, server, login;
+    QString database, file, server, login, xlsx, operatorCode, scale;
     bool serverGiven = false, loginGiven = false;
 };
 
@@ -20,5 +20,11 @@ int restore(const Options &options);
 int billno(const Options &options);
 // sets list | sets create NAME DBNAME | sets delete DBNAME
 int sets(const Options &options);
+// import goods|clients|suppliers FILE --database NAME: prints the number of rows imported.
+int importFile(const Options &options);
+// export MODULECODE --xlsx FILE --database NAME [--operator CODE]: the module's list as the operator sees it.
+int exportList(const Options &options);
+// demo --database NAME [--scale N]: a new account database with the demo data of that scale.
+int demo(const Options &options);
 
 } // namespace tamsa::cli

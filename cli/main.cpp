@@ -21,6 +21,11 @@ const char Usage[] = "usage: tamsa-cli COMMAND [ARGS] [--server NAME] [--login N
                      "  sets create NAME DBNAME                  a new account set from the empty account database\n"
                      "  sets delete DBNAME                       delete an account set (administrator password\n"
                      "                                           from TAMSA_ADMIN_PASSWORD, empty when unset)\n"
+                     "  import goods|clients|suppliers FILE --database NAME\n"
+                     "                                           import a spreadsheet (.xlsx, .xls, .csv)\n"
+                     "  export MODULE --xlsx FILE --database NAME [--operator CODE]\n"
+                     "                                           a master list as that operator sees it\n"
+                     "  demo --database NAME [--scale N]         a new account database with demo data\n"
                      "The server settings come from Connection.ini; --server takes \"(local)\", host[:port]\n"
                      "or a socket directory. A password is read from TAMSA_PASSWORD only.\n";
 
@@ -52,6 +57,12 @@ bool parse(const QStringList &args, tamsa::cli::Options &o)
             ok = take(o.database);
         else if (a == u"--file")
             ok = take(o.file);
+        else if (a == u"--xlsx")
+            ok = take(o.xlsx);
+        else if (a == u"--operator")
+            ok = take(o.operatorCode);
+        else if (a == u"--scale")
+            ok = take(o.scale);
         else if (a == u"--server")
             ok = take(o.server, &o.serverGiven);
         else if (a == u"--login")
@@ -82,6 +93,9 @@ int main(int argc, char **argv)
         {u"restore"_qs, tamsa::cli::restore},
         {u"billno"_qs, tamsa::cli::billno},
         {u"sets"_qs, tamsa::cli::sets},
+        {u"import"_qs, tamsa::cli::importFile},
+        {u"export"_qs, tamsa::cli::exportList},
+        {u"demo"_qs, tamsa::cli::demo},
     };
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h") {

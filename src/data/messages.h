@@ -297,4 +297,36 @@ inline const QString SelectAddNew = u"新增(&A)"_qs;
 inline const QString SelectClose = u"退出(&X)"_qs;
 inline const QString SelectHint = u"只显示了前200条记录,如要得到更多记录请用查找"_qs;
 
+// Goods, clients and suppliers: saving and importing.
+inline const QString GoodsNameEmpty = u"货品名称不能为空！"_qs;
+inline const QString GoodsCodeEmpty = u"货品代码不能为空！"_qs;
+inline const QString GoodsOptionEmpty = u"颜色尺码选项不能为空！"_qs;
+inline const QString GoodsColorGroupEmpty = u"颜色组不能为空！"_qs;
+inline const QString GoodsSizeGroupEmpty = u"尺码组不能为空！"_qs;
+inline const QString GoodsSaveFailed = u"保存数据失败！ 已存在相同的代码、条码或名称。"_qs;
+inline const QString ImportOpenFailed = u"无法打开指定的文件！原因:"_qs;
+inline const QString ImportGoodsFormat = u"没有找到货品代码或名称,导入文件的格式不正确！"_qs;
+inline const QString ImportClientFormat = u"没有找到客户代码或名称,导入文件的格式不正确！"_qs;
+inline const QString ImportSupplierFormat = u"没有找到供应商代码或名称,导入文件的格式不正确！"_qs;
+inline const QString ImportFailed = u"导入数据失败！原因："_qs;
+inline const QString ClientReservedCode = u"SK9898为系统保留代码,不能使用该代码！"_qs;
+inline const QString ClientReservedName = u"<散客>为系统保留，被用于零售客户！"_qs;
+// "第57行，“成本价”列：" in front of what is wrong with that cell.
+inline const QString ImportAtCell = u"第%1行，“%2”列：%3"_qs;
+inline const QString ImportAtRow = u"第%1行：%2"_qs;
+inline const QString ImportNotNumber = u"“%1”不是数字。"_qs;
+inline const QString ImportUnknownCategory = u"没有名为“%1”的货品类别。"_qs;
+inline const QString ImportUnknownColorGroup = u"没有名为“%1”的颜色组。"_qs;
+inline const QString ImportUnknownSizeGroup = u"没有名为“%1”的尺码组。"_qs;
+inline const QString ImportDuplicateInFile = u"“%1”与第%2行重复。"_qs;
+inline const QString ImportCodeExists = u"代码“%1”已存在。"_qs;
+inline const QString ImportBarCodeExists = u"条形码“%1”已存在。"_qs;
+inline const QString ImportNameExists = u"名称“%1”已存在。"_qs;
+inline const QString ImportOpeningNotAllowed = u"只有系统管理员可以导入期初金额。"_qs;
+inline const QString ImportCancelled = u"导入已取消，没有导入任何数据。"_qs;
+inline const QString ImportNoSheet = u"文件中没有工作表。"_qs;
+inline const QString ImportDone = u"导入了 %1 行。"_qs;
+inline const QString SheetTooLarge = u"文件过大或已损坏。"_qs;
+inline const QString SheetUnknownFormat = u"不是 Excel（.xlsx、.xls）或 CSV 文件。"_qs;
+
 } // namespace tamsa::msg

@@ -3,6 +3,7 @@
 #include "rowsetmodel.h"
 
 #include <QFile>
+#include <vector>
 #include <xlsxwriter.h>
 
 namespace tamsa {
@@ -24,6 +25,9 @@ bool exportToXlsx(const RowSetModel &model, const QString &path, QString *error)
     }
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
     const auto &columns = model.columns();
+    std::vector<int> field;
+    for (const ColumnSpec &spec : columns)
+        field.push_back(model.rowSet().columnIndex(spec.field));
     lxw_col_t out = 0;
     for (qsizetype c = 0; c < columns.size(); ++c) {
         if (!columns[c].visible)
@@ -32,8 +36,15 @@ bool exportToXlsx(const RowSetModel &model, const QString &path, QString *error)
         for (int r = 0; r < model.rowCount(); ++r) {
             const QString text = model.displayText(r, static_cast<int>(c));
             const auto row = static_cast<lxw_row_t>(r + 1);
+            // Only numbers stay numbers (they sum in the spreadsheet); codes and bar codes that look like
+            // numbers are text, so "00012" keeps its zeros.
             bool isNumber = false;
-            const double number = columns[c].masked ? 0 : text.toDouble(&isNumber);
+            double number = 0;
+            if (!columns[c].masked && field[c] >= 0) {
+                const SqlValue v = model.rowSet().value(r, field[c]);
+                if (std::holds_alternative<Decimal>(v) || std::holds_alternative<qint64>(v))
+                    number = text.toDouble(&isNumber);
+            }
             if (isNumber && !text.isEmpty())
                 worksheet_write_number(sheet, row, out, number, nullptr);
             else if (!text.isEmpty())
