@@ -12,7 +12,7 @@ packages=(
     # database
     postgresql-15 postgresql-client-15 libpq-dev libsqlite3-dev
     # libraries
-    libsodium-dev liblzo2-dev libcurl4-openssl-dev libxlsxwriter-dev libzint-dev libquazip1-qt6-dev libfreexl-dev
+    libsodium-dev liblzo2-dev libcurl4-openssl-dev libxlsxwriter-dev libzint-dev libminizip-dev libfreexl-dev
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     dante-server microsocks tinyproxy unzip poppler-utils zbar-tools

@@ -10,8 +10,7 @@
 #include <cmath>
 #include <freexl.h>
 #include <iconv.h>
-#include <quazip.h>
-#include <quazipfile.h>
+#include <minizip/unzip.h>
 
 namespace tamsa {
 
@@ -47,32 +46,57 @@ void addRow(Sheet &sheet, int number, QStringList cells)
 
 // ---- .xlsx ----
 
+// The parts of an .xlsx through minizip, the zip library libxlsxwriter itself uses (QuaZip exports
+// minizip's symbols with another ABI, and the two cannot share a process).
 class Zip
 {
 public:
     explicit Zip(const QString &path)
-        : m_zip(path)
+        : m_zip(unzOpen64(QFile::encodeName(path).constData()))
     { }
-    bool open() { return m_zip.open(QuaZip::mdUnzip); }
-    // The part's bytes; std::nullopt when missing; raises std::runtime_error when too large.
+    ~Zip()
+    {
+        if (m_zip)
+            unzClose(m_zip);
+    }
+    Zip(const Zip &) = delete;
+    Zip &operator=(const Zip &) = delete;
+    bool open() const { return m_zip != nullptr; }
+    // The part's bytes; std::nullopt when missing; raises std::runtime_error when too large or damaged.
     std::optional<QByteArray> part(const QString &name)
     {
-        if (!m_zip.setCurrentFile(name, QuaZip::csInsensitive))
+        constexpr int CaseInsensitive = 2;
+        if (unzLocateFile(m_zip, name.toUtf8().constData(), CaseInsensitive) != UNZ_OK)
             return std::nullopt;
-        QuaZipFileInfo64 info;
-        if (!m_zip.getCurrentFileInfo(&info) || info.uncompressedSize > static_cast<quint64>(MaxPartBytes))
+        unz_file_info64 info {};
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
+            || info.uncompressed_size > static_cast<ZPOS64_T>(MaxPartBytes))
             throw std::runtime_error("too large");
-        QuaZipFile file(&m_zip);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        QByteArray data = file.read(MaxPartBytes + 1);
-        if (data.size() > MaxPartBytes)
-            throw std::runtime_error("too large");
+        if (unzOpenCurrentFile(m_zip) != UNZ_OK)
+            throw std::runtime_error("damaged");
+        QByteArray data;
+        QByteArray chunk(1 << 16, Qt::Uninitialized);
+        for (;;) {
+            const int n = unzReadCurrentFile(m_zip, chunk.data(), static_cast<unsigned>(chunk.size()));
+            if (n < 0) {
+                unzCloseCurrentFile(m_zip);
+                throw std::runtime_error("damaged");
+            }
+            if (n == 0)
+                break;
+            data.append(chunk.constData(), n);
+            if (data.size() > MaxPartBytes) {
+                unzCloseCurrentFile(m_zip);
+                throw std::runtime_error("too large");
+            }
+        }
+        if (unzCloseCurrentFile(m_zip) != UNZ_OK)
+            throw std::runtime_error("damaged");
         return data;
     }
 
 private:
-    QuaZip m_zip;
+    unzFile m_zip;
 };
 
 QString attribute(const QXmlStreamReader &xml, QStringView name)

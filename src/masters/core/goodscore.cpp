@@ -170,9 +170,9 @@ void InsertGoods(Connection &connection, std::vector<GoodsRecord> &goods, const 
         throw;
     }
     if (const auto [index, code] = firstStored(connection, u"code"_qs); index >= 0)
-        throw MasterError(msg::ImportCodeExists.arg(code), index, u"货品代码"_qs);
+        throw MasterError(msg::GoodsSaveFailed, index, u"货品代码"_qs);
     if (const auto [index, code] = firstStored(connection, u"barcode"_qs); index >= 0)
-        throw MasterError(msg::ImportBarCodeExists.arg(code), index, u"条形码"_qs);
+        throw MasterError(msg::GoodsSaveFailed, index, u"条形码"_qs);
 
     const QString insert = u"insert into B_Goods (GoodsId, Code, Name, FullName, BarCode, MemCode, Model, Brand, "
                            "Material, TypeCode, Unit1, Unit2, PArea, Memo, UnitRate, CPrice, SPrice1, SPrice2, "

@@ -66,8 +66,9 @@ struct InsertGoodsOptions
 
 // Inserts the goods in one set-based pass: blank codes get NextCode (width 5), keys are max + 1 in batch order
 // (a key collision with another workstation is retried once with fresh keys), the bar codes of every colour and
-// size follow. Refuses, naming the record: a failed CheckGoods, a code or bar code repeated in the batch or
-// already stored. Fills goodsId of each record.
+// size follow. Refuses, naming the record: a failed CheckGoods, a code or bar code repeated in the batch, or
+// one already stored ("保存数据失败！ 已存在相同的代码、条码或名称。", column 货品代码 or 条形码).
+// Fills goodsId of each record.
 void InsertGoods(Connection &connection, std::vector<GoodsRecord> &goods, const InsertGoodsOptions &options = {});
 
 // The bar code of one colour/size combination: base + colour + size for option 3 and format 1, base + size +

@@ -174,8 +174,13 @@ qsizetype importGoods(Connection &connection, const SheetTable &table, const Imp
     } catch (const MasterError &e) {
         if (e.message() == msg::ImportCancelled)
             throw Cancelled {};
-        if (e.index() >= 0)
-            throw RowError {rows[static_cast<size_t>(e.index())], e.column(), e.message()};
+        if (e.index() >= 0) {
+            const GoodsRecord &g = goods[static_cast<size_t>(e.index())];
+            const QString text = e.message() != msg::GoodsSaveFailed ? e.message()
+                : e.column() == u"条形码"                            ? msg::ImportBarCodeExists.arg(g.barCode)
+                                                                     : msg::ImportCodeExists.arg(g.code);
+            throw RowError {rows[static_cast<size_t>(e.index())], e.column(), text};
+        }
         throw;
     }
     return static_cast<qsizetype>(goods.size());
