@@ -61,7 +61,7 @@ struct InsertGoodsOptions
 {
     bool recordEdits = false; // a row in B_GoodsEdit per goods, as the dialog's saves leave
     // Called with the number of goods written so far; false cancels (MasterError with ImportCancelled).
-    std::function<bool(qsizetype done, qsizetype total)> progress;
+    std::function<bool(qsizetype done, qsizetype total)> progress {};
 };
 
 // Inserts the goods in one set-based pass: blank codes get NextCode (width 5), keys are max + 1 in batch order

@@ -30,7 +30,7 @@ struct ImportOptions
     // refused for anyone else.
     bool mayImportOpeningAmounts = true;
     // Rows handled so far and in all (reading, then writing); false cancels, and nothing is kept.
-    std::function<bool(qsizetype done, qsizetype total)> progress;
+    std::function<bool(qsizetype done, qsizetype total)> progress {};
 };
 
 struct ImportOutcome
