@@ -91,8 +91,8 @@ void CopyIn(Connection &connection, const QString &table, const QStringList &col
         }
         buffer.clear();
     };
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const auto &row = rows[r];
+    for (qsizetype r = 0; r < static_cast<qsizetype>(rows.size()); ++r) {
+        const auto &row = rows[static_cast<size_t>(r)];
         for (size_t c = 0; c < row.size(); ++c) {
             if (c > 0)
                 buffer += '\t';
@@ -101,7 +101,7 @@ void CopyIn(Connection &connection, const QString &table, const QStringList &col
         buffer += '\n';
         if (buffer.size() >= ChunkBytes)
             flush();
-        if (progress && (r + 1) % ProgressEvery == 0 && !progress(static_cast<qsizetype>(r + 1))) {
+        if (progress && (r + 1) % ProgressEvery == 0 && !progress(r + 1)) {
             PQputCopyEnd(conn, "cancelled");
             try {
                 finish(conn);

@@ -159,3 +159,34 @@ TEST(GoodsCore, BarCodeLookupAndCollisions)
     EXPECT_EQ(hits[1].goodsId, b);
     EXPECT_EQ(CollidingBarCodes(c, {a}), QStringList {u"12301"_qs});
 }
+
+TEST(GoodsCore, AKeyTakenMeanwhileIsRetriedOnceThenReported)
+{
+    // A trigger plays the other workstation: it takes the next key just before our rows go in, `times` times.
+    struct Case
+    {
+        int times;
+        QString message;
+        qint64 id;
+    } cases[] = {{1, QString(), 2}, {2, msg::GoodsSaveFailed, 0}};
+    for (const Case &k : cases) {
+        TestDatabase db(accountTemplate());
+        Connection &c = db.connection();
+        save(c, goods(u"K1"_qs, {}));
+        c.execScript(u"create sequence other_station;"
+                     "create function other_station() returns trigger language plpgsql as $$ begin "
+                     "if nextval('other_station') <= "_qs
+            + QString::number(k.times)
+            + u" then insert into B_Goods (GoodsId, Code, Name) "
+              "select max(GoodsId) + 1, 'OTHER' || currval('other_station'), 'x' from B_Goods; end if; "
+              "return null; end $$;"
+              "create trigger other_station before insert on B_Goods for each statement "
+              "when (pg_trigger_depth() = 0) execute function other_station();"_qs);
+        try {
+            EXPECT_EQ(save(c, goods(u"K2"_qs, {})), k.id);
+            EXPECT_TRUE(k.message.isEmpty());
+        } catch (const MasterError &e) {
+            EXPECT_EQ(e.message(), k.message);
+        }
+    }
+}

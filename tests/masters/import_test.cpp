@@ -4,6 +4,7 @@
 #include "mastersfixture.h"
 #include "messages.h"
 #include "spreadsheet.h"
+#include "sqltext.h"
 
 #include <QFile>
 #include <QProcess>
@@ -362,4 +363,24 @@ TEST(MasterCli, ImportAndMaskedExport)
         EXPECT_EQ(sheet.contains(u"<v>12.5</v>"_qs), !masked) << qPrintable(op);
         EXPECT_EQ(sheet.count(u"<row "_qs), 61);
     }
+}
+
+TEST(MasterCli, DemoAccountDatabase)
+{
+    const QString name = uniqueName(u"demo"_qs);
+    const QStringList server {u"--server"_qs, testServer().server, u"--login"_qs, testServer().login};
+    QProcess p;
+    p.start(QString::fromUtf8(TAMSA_CLI),
+        QStringList {u"demo"_qs, u"--database"_qs, name, u"--scale"_qs, u"1"_qs} + server);
+    ASSERT_TRUE(p.waitForFinished(300000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 0) << qPrintable(QString::fromUtf8(p.readAllStandardError()));
+    EXPECT_TRUE(out.startsWith(u"goods 250, bar codes "_qs)) << qPrintable(out);
+    p.start(QString::fromUtf8(TAMSA_CLI),
+        QStringList {u"demo"_qs, u"--database"_qs, name, u"--scale"_qs, u"0"_qs} + server);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 2);
+    Connection admin;
+    admin.open(testServer(), u"master"_qs);
+    admin.exec(u"drop database if exists "_qs + sqlIdentifier(name));
 }

@@ -267,7 +267,8 @@ std::optional<QList<Sheet>> readXls(const QString &path, QString *error)
     unsigned int count = 0;
     freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count);
     QList<Sheet> sheets;
-    for (unsigned short s = 0; s < count; ++s) {
+    for (unsigned int index = 0; index < count && index <= 0xFFFF; ++index) {
+        const auto s = static_cast<unsigned short>(index);
         Sheet sheet;
         const char *name = nullptr;
         if (freexl_get_worksheet_name(handle, s, &name) == FREEXL_OK && name)
@@ -317,7 +318,7 @@ std::optional<QList<Sheet>> readXls(const QString &path, QString *error)
 std::optional<QString> fromGb18030(const QByteArray &bytes)
 {
     iconv_t cd = iconv_open("UTF-8", "GB18030");
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    if (cd == reinterpret_cast<iconv_t>(-1)) // NOLINT(performance-no-int-to-ptr): iconv_open's failure value
         return std::nullopt;
     QByteArray out(bytes.size() * 2 + 16, Qt::Uninitialized);
     QByteArray in = bytes;
