@@ -384,3 +384,21 @@ TEST(MasterCli, DemoAccountDatabase)
     admin.open(testServer(), u"master"_qs);
     admin.exec(u"drop database if exists "_qs + sqlIdentifier(name));
 }
+
+TEST(MasterImport, ClientsFromAnExcel97FileUseTheSheetNamedAfterIt)
+{
+    Fixture f;
+    const QString path = QString::fromUtf8(TAMSA_MASTERS_TEST_DATA) + u"/客户.xls"_qs;
+    const auto sheets = ReadSpreadsheet(path);
+    ASSERT_TRUE(sheets);
+    ASSERT_EQ(sheets->size(), 2);
+    EXPECT_EQ(sheets->at(1).rows[1].cells, (QStringList {u"0001"_qs, u"甲商行"_qs, u"80"_qs, u"6901234567890"_qs}));
+    const ImportOutcome o = ImportMasterFile(f.c(), ImportKind::Clients, path);
+    ASSERT_TRUE(o.ok) << qPrintable(o.message);
+    EXPECT_EQ(o.imported, 2);
+    EXPECT_EQ(o.skipped, 1);
+    EXPECT_EQ(scalar(f.c(),
+                  u"select string_agg(Code || ':' || Receive || ':' || Phone, ' ' order by Code) "
+                  "from B_Client"_qs),
+        u"0001:80.00:6901234567890 0002:12.50:021-1234"_qs);
+}

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <stdexcept>
 
 namespace tamsa {
 
@@ -309,6 +310,8 @@ ImportOutcome ImportMasterFile(
 ImportOutcome ImportMasterSheets(Connection &connection, ImportKind kind, const QList<Sheet> &sheets,
     const QString &fileBaseName, const ImportOptions &options)
 {
+    if (connection.inTransaction())
+        throw std::logic_error("an import runs in a transaction of its own");
     if (sheets.isEmpty())
         return failed(msg::ImportNoSheet);
     const Sheet *sheet = &sheets.first();
