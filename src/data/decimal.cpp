@@ -58,9 +58,11 @@ std::optional<Decimal> Decimal::parse(const QString &text)
             }
             ++scale;
         }
-        mantissa = mantissa * 10 + (c.unicode() - u'0');
-        if (mantissa != 0 && ++digits > 38)
+        // Counted before multiplying: a 39th digit would overflow the 128-bit mantissa.
+        const int digit = c.unicode() - u'0';
+        if ((mantissa != 0 || digit != 0) && ++digits > 38)
             return std::nullopt;
+        mantissa = mantissa * 10 + digit;
     }
     const bool anyDigit = std::any_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (!anyDigit)

@@ -75,6 +75,9 @@ TEST(Decimal, ParseRoundAndText)
     EXPECT_EQ((dec("1.25") * dec("-3")).toString(), u"-3.75"_qs);
     EXPECT_EQ(dec("1.50"), dec("1.5"));
     EXPECT_LT(dec("-1"), dec("0.001"));
-    for (const char *bad : {"", "-", ".", "1e5", "1,000", "1.2.3", "abc", "12a"})
+    // 38 significant digits are the most a value holds; leading zeros do not count.
+    EXPECT_EQ(dec("-0099999999999999999999999999999999999999").toString(), QString(u'-') + QString(38, u'9'));
+    for (const char *bad : {"", "-", ".", "1e5", "1,000", "1.2.3", "abc", "12a",
+             "999999999999999999999999999999999999999", "12345678901234567890123456789012345678901234567890"})
         EXPECT_FALSE(Decimal::parse(QString::fromLatin1(bad)).has_value()) << bad;
 }
