@@ -68,8 +68,7 @@ Tunables &tunables()
 }
 
 Session::Session()
-    : inbox_(std::make_unique<std::array<InboxEntry, kInboxSize>>())
-    , rng_(tick_count())
+    : rng_(tick_count())
 { }
 
 Session::~Session()
@@ -688,6 +687,10 @@ void Session::on_inbox(const Bytes &b, bool third_number)
 void Session::add_to_inbox(const std::string &phone, const std::string &phone2, const std::string &phone3,
     const std::string &text, const std::uint8_t *time)
 {
+    // Made with the first message, and not zeroed: an entry is written whole before it counts as unread, and
+    // only unread entries are read. A session that never receives (and every fuzz input) skips the 400 KB.
+    if (!inbox_)
+        inbox_.reset(new std::array<InboxEntry, kInboxSize>); // NOLINT(modernize-make-unique): that would zero it
     InboxEntry &e = (*inbox_)[(read_pos_ + unread_) % kInboxSize];
     copy_in(e.phone, phone);
     copy_in(e.phone2, phone2);
