@@ -50,6 +50,8 @@ TEST(Expressions, EvaluateAsDocumented)
         {u"[Copy('ABCDEF', 2, 3)]", u"BCD"},
         {u"[not (1 = 2) and 'a' <> 'b']", u"True"},
         {u"[1/0]", u""},
+        {u"[99999999999999999999 * 99999999999999999999]", u""},
+        {u"[SUM(Amount * 99999999999999999999999999999999999)]", u""},
         {u"[Master.[Name]]", u"O'Brien"},
         {u"[Name]", u"O'Brien"},
         {u"[Round(2.345, 2)]", u"2.35"},

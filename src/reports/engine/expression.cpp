@@ -3,6 +3,8 @@
 #include "capitals.h"
 #include "messages.h"
 
+#include <stdexcept>
+
 namespace tamsa::reports {
 
 namespace {
@@ -586,9 +588,7 @@ Value arithmetic(const QString &op, const Value &a, const Value &b)
     return {};
 }
 
-} // namespace
-
-Value evaluate(const ExprNode &node, EvalContext &context)
+Value evaluateNode(const ExprNode &node, EvalContext &context)
 {
     switch (node.kind) {
     case ExprNode::Literal:
@@ -653,6 +653,19 @@ Value evaluate(const ExprNode &node, EvalContext &context)
     if (op == u"<=")
         return c <= 0;
     return c >= 0;
+}
+
+} // namespace
+
+// A result beyond what a Decimal holds is no value, as a division by zero is: that text prints empty and the
+// rest of the report prints.
+Value evaluate(const ExprNode &node, EvalContext &context)
+{
+    try {
+        return evaluateNode(node, context);
+    } catch (const std::overflow_error &) {
+        return {};
+    }
 }
 
 } // namespace tamsa::reports
