@@ -74,7 +74,11 @@ Decimal Decimal::withScale(int scale) const
 {
     if (scale <= m_scale)
         return *this;
-    return Decimal(checked(m_mantissa * pow10(scale - m_scale)), scale);
+    // Checked before multiplying: the product itself may not fit in 128 bits.
+    const Int128 factor = pow10(scale - m_scale);
+    if (m_mantissa >= Limit / factor || m_mantissa <= -Limit / factor)
+        throw std::overflow_error("decimal overflow");
+    return Decimal(m_mantissa * factor, scale);
 }
 
 Decimal Decimal::rounded(int decimals) const

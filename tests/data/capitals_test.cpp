@@ -1,6 +1,7 @@
 #include "capitals.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using tamsa::Decimal;
 
@@ -76,6 +77,9 @@ TEST(Decimal, ParseRoundAndText)
     EXPECT_EQ(dec("1.50"), dec("1.5"));
     EXPECT_LT(dec("-1"), dec("0.001"));
     // 38 significant digits are the most a value holds; leading zeros do not count.
+    EXPECT_THROW(dec("8888888888888888888888888888888888888").rounded(2), std::overflow_error);
+    EXPECT_EQ(dec("888888888888888888888888888888888888").rounded(2).toString(),
+        u"888888888888888888888888888888888888.00"_qs);
     EXPECT_EQ(dec("-0099999999999999999999999999999999999999").toString(), QString(u'-') + QString(38, u'9'));
     for (const char *bad : {"", "-", ".", "1e5", "1,000", "1.2.3", "abc", "12a",
              "999999999999999999999999999999999999999", "12345678901234567890123456789012345678901234567890"})
