@@ -52,8 +52,11 @@ QFont reportFont(const FontSpec &spec)
 
 QStringList PreparedReport::pageTexts(int page) const
 {
+    if (page < 0 || page >= pages.size())
+        return {};
+    // Pointers into the page itself: iterating over a copy from value() left them dangling.
     QList<const PreparedItem *> items;
-    for (const PreparedItem &i : pages.value(page).items)
+    for (const PreparedItem &i : pages.at(page).items)
         if (i.kind == PreparedItem::Text && !i.lines.isEmpty())
             items << &i;
     std::stable_sort(items.begin(), items.end(), [](const PreparedItem *a, const PreparedItem *b) {
