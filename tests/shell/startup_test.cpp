@@ -147,6 +147,7 @@ TEST_F(StartUpTest, AFreshRegistryGetsItsTableAndDBNameIsIgnored)
 
 namespace {
 
+#ifdef TAMSA_EXE
 // Whether process `pid` has installed a handler for `signal` (its SigCgt mask).
 bool catchesSignal(qint64 pid, int signal)
 {
@@ -184,3 +185,4 @@ TEST(Program, AStartUpThatDoesNotCompleteEndsWithAFailureCode)
     EXPECT_NE(tamsa.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(dir.filePath(u"Connection.ini"_qs)));
 }
+#endif

@@ -1,8 +1,11 @@
 // Every test binary runs with a Qt application object (child processes, paths); widget tests
-// get a QApplication (offscreen in the test environment).
+// get a QApplication, font and image tests a QGuiApplication (offscreen in the test environment).
 #ifdef TAMSA_WIDGET_TESTS
 #include <QApplication>
 using TestApplication = QApplication;
+#elif defined(TAMSA_GUI_TESTS)
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
