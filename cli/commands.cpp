@@ -2,6 +2,7 @@
 
 #include "accountdb.h"
 #include "accountsets.h"
+#include "billengine.h"
 #include "billno.h"
 #include "capitals.h"
 #include "columnspec.h"
@@ -16,6 +17,7 @@
 #include "sqlhelpers.h"
 #include "sqltext.h"
 
+#include <QFile>
 #include <cstdio>
 #include <map>
 
@@ -279,6 +281,84 @@ int demo(const Options &options)
                                      "(select count(*) from B_Client), (select count(*) from B_Supplier)"_qs);
     std::printf("goods %s, bar codes %s, clients %s, suppliers %s\n", qUtf8Printable(r.text(0, 0)),
         qUtf8Printable(r.text(0, 1)), qUtf8Printable(r.text(0, 2)), qUtf8Printable(r.text(0, 3)));
+    return 0;
+}
+
+int bill(const Options &options)
+{
+    using namespace tamsa::bills;
+    const QStringList &p = options.positional;
+    const QString verb = p.value(0);
+    const bool wellFormed = (verb == u"save" && p.size() == 2 && !options.json.isEmpty())
+        || ((verb == u"delete" || verb == u"red" || verb == u"show") && p.size() == 3);
+    if (!wellFormed || !require(options.database, "--database")) {
+        error(u"用法：tamsa-cli bill save KIND --json FILE [--billno NO] | bill delete|red|show KIND BILLNO "
+              "--database NAME [--operator CODE]"_qs);
+        return 2;
+    }
+    const BillKind *kind = findBillKind(p[1]);
+    if (!kind) {
+        error(u"未知的单据类型“%1”。"_qs.arg(p[1]));
+        return 2;
+    }
+    std::optional<Bill> input;
+    if (verb == u"save") {
+        QFile file(options.json);
+        if (!file.open(QIODevice::ReadOnly)) {
+            error(msg::FileNotFound.arg(options.json));
+            return 2;
+        }
+        QString reason;
+        input = billFromJson(file.readAll(), &reason);
+        if (!input) {
+            error(reason);
+            return 2;
+        }
+    }
+
+    Connection connection;
+    if (!open(connection, options, options.database))
+        return 1;
+    // The operator acts with its own rights, as after logging in at a workstation.
+    const QString code = options.operatorCode.isEmpty() ? u"01"_qs : options.operatorCode;
+    if (!CheckOperatorPassword(connection, code, qEnvironmentVariable("TAMSA_OPERATOR_PASSWORD"))) {
+        error(msg::LoginWrongPassword);
+        return 1;
+    }
+    const Result who = connection.exec(u"select Name from B_Operator where Code = $1"_qs, {code});
+    BillContext context;
+    context.operatorName = who.rowCount() ? who.text(0, 0) : code;
+    context.negStock = ReadNegStock(connection);
+    const ModuleRights rights = EvaluateRights(connection, code, kind->moduleCode);
+    const QString action = verb == u"show" ? QString()
+        : verb == u"delete"                ? u"acDel"_qs
+        : verb == u"red"                   ? u"acMakeRed"_qs
+        : options.billNo.isEmpty()         ? u"acNew"_qs
+                                           : u"acEdit"_qs;
+    if (!rights.administrator && (!rights.mayOpen || (!action.isEmpty() && !rights.allows(action)))) {
+        error(msg::NoModuleRight);
+        return 1;
+    }
+
+    if (verb == u"show") {
+        auto stored = LoadBill(connection, *kind, p[2]);
+        if (!stored) {
+            error(msg::BillGone);
+            return 1;
+        }
+        stored->head.remove(u"xmin"_qs);
+        std::fputs(billToJson(*stored).constData(), stdout);
+        return 0;
+    }
+    const BillOutcome o = verb == u"save" ? SaveBill(connection, *kind, *input, context, options.billNo)
+        : verb == u"delete"               ? DeleteBill(connection, *kind, p[2], context)
+                                          : MakeRedBill(connection, *kind, p[2], context);
+    if (!o.ok) {
+        error(o.message);
+        return 1;
+    }
+    if (verb != u"delete")
+        std::printf("%s\n", qUtf8Printable(o.billNo));
     return 0;
 }
 

@@ -9,7 +9,7 @@ namespace tamsa::cli {
 struct Options
 {
     QStringList positional;
-    QString database, file, server, login, xlsx, operatorCode, scale;
+    QString database, file, server, login, xlsx, json, billNo, operatorCode, scale;
     bool serverGiven = false, loginGiven = false;
 };
 
@@ -26,5 +26,7 @@ int importFile(const Options &options);
 int exportList(const Options &options);
 // demo --database NAME [--scale N]: a new account database with the demo data of that scale.
 int demo(const Options &options);
+// bill save KIND --json FILE [--billno NO] | bill delete KIND NO | bill red KIND NO | bill show KIND NO
+int bill(const Options &options);
 
 } // namespace tamsa::cli

@@ -11,23 +11,31 @@
 
 namespace {
 
-const char Usage[] = "usage: tamsa-cli COMMAND [ARGS] [--server NAME] [--login NAME]\n"
-                     "  capitals AMOUNT                          amount in Chinese capitals\n"
-                     "  script FILE --database NAME              run a SQL script (batches split on GO)\n"
-                     "  backup --database NAME --file PATH       back up an account database\n"
-                     "  restore --database NAME --file PATH      restore it (all or nothing)\n"
-                     "  billno KEY --database NAME               draw the next document number of KEY\n"
-                     "  sets list                                the registered account sets\n"
-                     "  sets create NAME DBNAME                  a new account set from the empty account database\n"
-                     "  sets delete DBNAME                       delete an account set (administrator password\n"
-                     "                                           from TAMSA_ADMIN_PASSWORD, empty when unset)\n"
-                     "  import goods|clients|suppliers FILE --database NAME\n"
-                     "                                           import a spreadsheet (.xlsx, .xls, .csv)\n"
-                     "  export MODULE --xlsx FILE --database NAME [--operator CODE]\n"
-                     "                                           a master list as that operator sees it\n"
-                     "  demo --database NAME [--scale N]         a new account database with demo data\n"
-                     "The server settings come from Connection.ini; --server takes \"(local)\", host[:port]\n"
-                     "or a socket directory. A password is read from TAMSA_PASSWORD only.\n";
+const char Usage[]
+    = "usage: tamsa-cli COMMAND [ARGS] [--server NAME] [--login NAME]\n"
+      "  capitals AMOUNT                          amount in Chinese capitals\n"
+      "  script FILE --database NAME              run a SQL script (batches split on GO)\n"
+      "  backup --database NAME --file PATH       back up an account database\n"
+      "  restore --database NAME --file PATH      restore it (all or nothing)\n"
+      "  billno KEY --database NAME               draw the next document number of KEY\n"
+      "  sets list                                the registered account sets\n"
+      "  sets create NAME DBNAME                  a new account set from the empty account database\n"
+      "  sets delete DBNAME                       delete an account set (administrator password\n"
+      "                                           from TAMSA_ADMIN_PASSWORD, empty when unset)\n"
+      "  import goods|clients|suppliers FILE --database NAME\n"
+      "                                           import a spreadsheet (.xlsx, .xls, .csv)\n"
+      "  export MODULE --xlsx FILE --database NAME [--operator CODE]\n"
+      "                                           a master list as that operator sees it\n"
+      "  demo --database NAME [--scale N]         a new account database with demo data\n"
+      "  bill save KIND --json FILE [--billno NO] --database NAME [--operator CODE]\n"
+      "                                           save a document (KIND: BOrder, Buy, BReturn); with\n"
+      "                                           --billno replace that stored one; prints its number\n"
+      "  bill delete KIND NO | bill red KIND NO | bill show KIND NO --database NAME\n"
+      "                                           delete, reverse (prints the red bill's number) or\n"
+      "                                           print a document as JSON; the operator (default 01)\n"
+      "                                           has its rights, its password in TAMSA_OPERATOR_PASSWORD\n"
+      "The server settings come from Connection.ini; --server takes \"(local)\", host[:port]\n"
+      "or a socket directory. A password is read from TAMSA_PASSWORD only.\n";
 
 // Messages of the shared helpers become error lines.
 class StderrSink : public tamsa::MessageSink
@@ -63,6 +71,10 @@ bool parse(const QStringList &args, tamsa::cli::Options &o)
             ok = take(o.operatorCode);
         else if (a == u"--scale")
             ok = take(o.scale);
+        else if (a == u"--json")
+            ok = take(o.json);
+        else if (a == u"--billno")
+            ok = take(o.billNo);
         else if (a == u"--server")
             ok = take(o.server, &o.serverGiven);
         else if (a == u"--login")
@@ -96,6 +108,7 @@ int main(int argc, char **argv)
         {u"import"_qs, tamsa::cli::importFile},
         {u"export"_qs, tamsa::cli::exportList},
         {u"demo"_qs, tamsa::cli::demo},
+        {u"bill"_qs, tamsa::cli::bill},
     };
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h") {

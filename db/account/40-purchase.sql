@@ -51,6 +51,7 @@ create table I_Buy (
     Amount tmoney default 0,
     TakeAmount tmoney default 0,
     ReturnAmount tmoney default 0,
+    RedBillNo citext unique,
     Operator citext,
     Memo citext
 );
@@ -93,6 +94,7 @@ create table I_BReturn (
     CheckNo citext,
     Amount tmoney default 0,
     TakeAmount tmoney default 0,
+    RedBillNo citext unique,
     Operator citext,
     Memo citext
 );

@@ -210,3 +210,193 @@ create or replace function IsSysManager(a_Code text) returns integer
     language sql stable as $$
     select case when exists (select 1 from B_Operator where Code = a_Code::citext and SysManager = 1) then 1 else 0 end
 $$;
+
+-- ---- Set-based postings of whole bills --------------------------------------------------------------------------
+-- One call posts every line and colour-size row of a bill, with exactly the effect of calling the per-row functions
+-- above in row order. Rows are locked in key order before they are read, so two bills never deadlock on stock
+-- rows and the negative-stock test sees the stock no other session can still change.
+
+-- Stock of a bill's colour-size rows at one store: each row (line ordinal, goods, colour, size, quantity) as
+-- UpdateStockDetailQty, and each line's total as UpdateStockQty (negative stock always allowed for incoming totals).
+-- Goods that do not keep stock are skipped. Returns null when posted, else the goods id of the first refused row,
+-- in which case nothing was changed.
+create or replace function PostStockRows(a_NegStock integer, a_IsIn integer, a_StoreId integer, a_LineNos integer[],
+                                         a_GoodsIds integer[], a_ColorIds integer[], a_SizeIds integer[],
+                                         a_Quantities numeric[]) returns integer
+    language plpgsql as $$
+declare
+    sgn numeric := case when coalesce(a_IsIn, 0) <> 0 then 1 else -1 end;
+    neg boolean := coalesce(a_NegStock, 0) <> 0;
+    negTotal boolean := coalesce(a_NegStock, 0) <> 0 or coalesce(a_IsIn, 0) <> 0;
+    refused integer;
+begin
+    perform 1 from D_StockDetail s
+    where s.StoreId = a_StoreId
+      and (s.GoodsId, s.ColorId, s.SizeId) in (select * from unnest(a_GoodsIds, a_ColorIds, a_SizeIds))
+    order by s.GoodsId, s.ColorId, s.SizeId
+    for update;
+    perform 1 from D_Stock s
+    where s.StoreId = a_StoreId and s.GoodsId in (select * from unnest(a_GoodsIds))
+    order by s.GoodsId
+    for update;
+
+    with r as (
+        select t.o, t.line, t.g, t.c, t.s, sgn * coalesce(t.q, 0) as d
+        from unnest(a_LineNos, a_GoodsIds, a_ColorIds, a_SizeIds, a_Quantities) with ordinality as t(line, g, c, s, q, o)
+        join B_Goods b on b.GoodsId = t.g and b.IsStock = 1
+    ),
+    cs as (
+        select r.line, r.o, r.g, r.d,
+               coalesce(sd.Quantity, 0) + sum(r.d) over (partition by r.g, r.c, r.s order by r.o) as after
+        from r
+        left join D_StockDetail sd
+               on sd.GoodsId = r.g and sd.StoreId = a_StoreId and sd.ColorId = r.c and sd.SizeId = r.s
+    ),
+    lines as (
+        select r.line, r.g, min(r.o) as o, sum(r.d) as d from r group by r.line, r.g
+    ),
+    tot as (
+        select l.line, l.o, l.g, l.d,
+               coalesce(st.Quantity, 0) + sum(l.d) over (partition by l.g order by l.line, l.o) as after
+        from lines l
+        left join D_Stock st on st.GoodsId = l.g and st.StoreId = a_StoreId
+    )
+    select x.g into refused
+    from (select cs.line, 0 as lvl, cs.o, cs.g from cs where not neg and cs.d < 0 and cs.after < 0
+          union all
+          select tot.line, 1, tot.o, tot.g from tot where not negTotal and tot.d < 0 and tot.after < 0) x
+    order by x.line, x.lvl, x.o
+    limit 1;
+    if refused is not null then
+        return refused;
+    end if;
+
+    insert into D_StockDetail as s (GoodsId, StoreId, ColorId, SizeId, Quantity)
+    select t.g, a_StoreId, t.c, t.s, sum(sgn * coalesce(t.q, 0))
+    from unnest(a_GoodsIds, a_ColorIds, a_SizeIds, a_Quantities) as t(g, c, s, q)
+    join B_Goods b on b.GoodsId = t.g and b.IsStock = 1
+    group by t.g, t.c, t.s
+    order by t.g, t.c, t.s
+    on conflict (GoodsId, StoreId, ColorId, SizeId) do update set Quantity = s.Quantity + excluded.Quantity;
+
+    insert into D_Stock as s (GoodsId, StoreId, Quantity)
+    select t.g, a_StoreId, sum(sgn * coalesce(t.q, 0))
+    from unnest(a_GoodsIds, a_Quantities) as t(g, q)
+    join B_Goods b on b.GoodsId = t.g and b.IsStock = 1
+    group by t.g
+    order by t.g
+    on conflict (GoodsId, StoreId) do update set Quantity = s.Quantity + excluded.Quantity;
+    return null;
+end
+$$;
+
+-- Executed quantities of the order lines and colour-size rows that a bill's rows were taken from (type 1 purchase
+-- order, 2 sales order): each colour-size row as UpdateOrderDetailCS, each line by the sum of its rows as UpdateOrder.
+-- Rows without an order number are skipped.
+create or replace function UpdateOrderRows(a_IsAdd integer, a_OrderType integer, a_BillNos text[], a_ItemNos integer[],
+                                           a_ColorIds integer[], a_SizeIds integer[], a_Quantities numeric[])
+    returns void
+    language plpgsql as $$
+declare
+    sgn numeric := case when coalesce(a_IsAdd, 0) <> 0 then 1 else -1 end;
+begin
+    if a_OrderType = 1 then
+        perform 1 from I_BOrderDetail d
+        where (d.BillNo, d.ItemNo) in (select b::citext, i from unnest(a_BillNos, a_ItemNos) as t(b, i))
+        order by d.BillNo, d.ItemNo for update;
+        update I_BOrderDetailCS d set TakeQty = coalesce(d.TakeQty, 0) + x.q
+        from (select t.b::citext as b, t.i, t.c, t.s, sgn * sum(coalesce(t.q, 0)) as q
+              from unnest(a_BillNos, a_ItemNos, a_ColorIds, a_SizeIds, a_Quantities) as t(b, i, c, s, q)
+              where coalesce(t.b, '') <> '' group by 1, 2, 3, 4) x
+        where d.BillNo = x.b and d.ItemNo = x.i and d.ColorId = x.c and d.SizeId = x.s;
+        update I_BOrderDetail d set TakeQty = coalesce(d.TakeQty, 0) + x.q
+        from (select t.b::citext as b, t.i, sgn * sum(coalesce(t.q, 0)) as q
+              from unnest(a_BillNos, a_ItemNos, a_Quantities) as t(b, i, q)
+              where coalesce(t.b, '') <> '' group by 1, 2) x
+        where d.BillNo = x.b and d.ItemNo = x.i;
+    elsif a_OrderType = 2 then
+        perform 1 from O_SOrderDetail d
+        where (d.BillNo, d.ItemNo) in (select b::citext, i from unnest(a_BillNos, a_ItemNos) as t(b, i))
+        order by d.BillNo, d.ItemNo for update;
+        update O_SOrderDetailCS d set TakeQty = coalesce(d.TakeQty, 0) + x.q
+        from (select t.b::citext as b, t.i, t.c, t.s, sgn * sum(coalesce(t.q, 0)) as q
+              from unnest(a_BillNos, a_ItemNos, a_ColorIds, a_SizeIds, a_Quantities) as t(b, i, c, s, q)
+              where coalesce(t.b, '') <> '' group by 1, 2, 3, 4) x
+        where d.BillNo = x.b and d.ItemNo = x.i and d.ColorId = x.c and d.SizeId = x.s;
+        update O_SOrderDetail d set TakeQty = coalesce(d.TakeQty, 0) + x.q
+        from (select t.b::citext as b, t.i, sgn * sum(coalesce(t.q, 0)) as q
+              from unnest(a_BillNos, a_ItemNos, a_Quantities) as t(b, i, q)
+              where coalesce(t.b, '') <> '' group by 1, 2) x
+        where d.BillNo = x.b and d.ItemNo = x.i;
+    else
+        raise exception 'unknown order type %', a_OrderType;
+    end if;
+end
+$$;
+
+-- Returned quantities of the purchase lines and colour-size rows a purchase return's rows came from, and, when the
+-- return offsets the payable (a_IsRCash 0), the purchases' returned amounts by the lines' amounts. Colour-size rows
+-- come as (purchase, item, colour, size, quantity), lines as (purchase, item, quantity, amount). When adding, a
+-- purchase line or colour-size row returned beyond what was bought (or that does not exist) makes the result the
+-- 1-based position of the first such return line, and the caller rolls back; null when posted. The purchases are
+-- locked first, so the test sees every return committed before it.
+create or replace function AddBuyReturnRows(a_IsAdd integer, a_IsRCash integer, a_CsBillNos text[],
+                                            a_CsItemNos integer[], a_ColorIds integer[], a_SizeIds integer[],
+                                            a_CsQuantities numeric[], a_BillNos text[], a_ItemNos integer[],
+                                            a_Quantities numeric[], a_Amounts numeric[]) returns integer
+    language plpgsql as $$
+declare
+    sgn numeric := case when coalesce(a_IsAdd, 0) <> 0 then 1 else -1 end;
+    refused integer;
+begin
+    perform 1 from I_Buy b
+    where b.BillNo in (select t.b::citext from unnest(a_BillNos) as t(b) where coalesce(t.b, '') <> '')
+    order by b.BillNo for update;
+
+    update I_BuyDetailCS d set ReturnQty = coalesce(d.ReturnQty, 0) + x.q
+    from (select t.b::citext as b, t.i, t.c, t.s, sgn * sum(coalesce(t.q, 0)) as q
+          from unnest(a_CsBillNos, a_CsItemNos, a_ColorIds, a_SizeIds, a_CsQuantities) as t(b, i, c, s, q)
+          where coalesce(t.b, '') <> '' group by 1, 2, 3, 4) x
+    where d.BillNo = x.b and d.ItemNo = x.i and d.ColorId = x.c and d.SizeId = x.s;
+    update I_BuyDetail d set ReturnQty = coalesce(d.ReturnQty, 0) + x.q
+    from (select t.b::citext as b, t.i, sgn * sum(coalesce(t.q, 0)) as q
+          from unnest(a_BillNos, a_ItemNos, a_Quantities) as t(b, i, q)
+          where coalesce(t.b, '') <> '' group by 1, 2) x
+    where d.BillNo = x.b and d.ItemNo = x.i;
+    if coalesce(a_IsRCash, 0) = 0 then
+        update I_Buy b set ReturnAmount = coalesce(b.ReturnAmount, 0) + x.a
+        from (select t.b::citext as b, sgn * sum(coalesce(t.a, 0)) as a
+              from unnest(a_BillNos, a_Amounts) as t(b, a)
+              where coalesce(t.b, '') <> '' group by 1) x
+        where b.BillNo = x.b;
+    end if;
+
+    if sgn > 0 then
+        select min(x.o) into refused
+        from (select l.o
+              from unnest(a_BillNos, a_ItemNos, a_Quantities) with ordinality as l(b, i, q, o)
+              left join I_BuyDetail d on d.BillNo = l.b::citext and d.ItemNo = l.i
+              where coalesce(l.b, '') <> '' and l.q > 0
+                and (d.BillNo is null or coalesce(d.ReturnQty, 0) > d.Quantity)
+              union all
+              select l.o
+              from unnest(a_CsBillNos, a_CsItemNos, a_ColorIds, a_SizeIds, a_CsQuantities) as c(b, i, cc, ss, q)
+              join unnest(a_BillNos, a_ItemNos) with ordinality as l(b, i, o) on l.b = c.b and l.i = c.i
+              left join I_BuyDetailCS d
+                     on d.BillNo = c.b::citext and d.ItemNo = c.i and d.ColorId = c.cc and d.SizeId = c.ss
+              where coalesce(c.b, '') <> '' and c.q > 0
+                and (d.BillNo is null or coalesce(d.ReturnQty, 0) > d.Quantity)) x;
+    end if;
+    return refused;
+end
+$$;
+
+-- The last purchase price of each goods: the price of the goods' last row.
+create or replace function SetLastBuyPrices(a_GoodsIds integer[], a_Prices numeric[]) returns void
+    language sql as $$
+    update B_Goods g set LastBuyPrice = x.p
+    from (select distinct on (t.g) t.g, t.p
+          from unnest(a_GoodsIds, a_Prices) with ordinality as t(g, p, o)
+          order by t.g, t.o desc) x
+    where g.GoodsId = x.g
+$$;

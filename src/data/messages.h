@@ -329,4 +329,39 @@ inline const QString ImportDone = u"导入了 %1 行。"_qs;
 inline const QString SheetTooLarge = u"文件过大或已损坏。"_qs;
 inline const QString SheetUnknownFormat = u"不是 Excel（.xlsx、.xls）或 CSV 文件。"_qs;
 
+// ---- Bills: saving, deleting, reversing and posting ------------------------------------------
+inline const QString BillSaveFailed = u"单据保存失败！失败原因："_qs;
+inline const QString BillNoFailed = u"取单号失败! 请确认网络连接是否正常。 "_qs;
+inline const QString BillCSCorrected = u"发现数据不一致，系统自动更正。"_qs;
+inline const QString BillNegativeStock
+    = u"货品\"%1\" 的出库数量可能使库存变为负数！\n\n如果允许负库存，请在帐套参数中设置。"_qs;
+inline const QString BillDateEmpty = u"开单日期不能为空！"_qs;
+inline const QString BillOrderSupplierEmpty = u"供应商不能为空！ "_qs;
+inline const QString BillSupplierEmpty = u"供应商不能为空！ 请选择供应商。 "_qs;
+inline const QString BillStoreEmpty = u"仓库不能为空！ 请选择仓库。 "_qs;
+inline const QString BillOrderDetailEmpty = u"单据明细不能为空！ "_qs;
+inline const QString BillDetailEmpty = u"单据明细不能为空！  "_qs;
+inline const QString BillTotalBelowPaid = u"单据总金额不能小于已付金额！  "_qs;
+inline const QString BillRCashEmpty = u"请选择[退现款]还是[冲应付款]！"_qs;
+inline const QString BillRCashBankEmpty = u"收款帐户不能为空！"_qs;
+inline const QString BillOverReturn = u"退货数量不能大于进货数量！ "_qs;
+inline const QString BillBuyBelowReturned = u"进货数量不能小于已退货数量！ "_qs;
+inline const QString BillOrderTakenNoDelete = u"该单已发生了收货业务，不能删除！ "_qs;
+inline const QString BillOrderLineTaken = u"已发生了收货业务,不能删除！ "_qs;
+inline const QString BillBuyPaidNoRed = u"该单已发生付款业务，不能冲红！\r\n除非你先删除或冲红相应的付款单。 "_qs;
+inline const QString BillLogNew = u"新增单据(%1) (%2)"_qs;
+inline const QString BillLogEdit = u"修改单据(%1) (%2)"_qs;
+inline const QString BillLogNewFailed = u"新增单据发生错误(%1) (%2) (错误原因:%3)"_qs;
+inline const QString BillLogEditFailed = u"修改单据发生错误(%1) (%2) (错误原因:%3)"_qs;
+inline const QString BillLogDeleted = u"删除单据:%1"_qs;
+// Refusals of our own where the original silently allowed damage.
+inline const QString BillGone = u"单据已被删除或不存在！"_qs;
+inline const QString BillChanged = u"单据已被其他用户修改，请重新打开后再保存！"_qs;
+inline const QString BillAlreadyRed = u"该单已被冲红，不能再次冲红！"_qs;
+inline const QString BillRedNotAllowed = u"该类单据不能冲红！"_qs;
+inline const QString BillBuyPaidNoDelete = u"该单已发生付款业务，不能删除！\r\n除非你先删除或冲红相应的付款单。 "_qs;
+inline const QString BillBuyReturnedNoDelete = u"该单已发生退货业务，不能删除！"_qs;
+inline const QString BillBuyReturnedNoRed = u"该单已发生退货业务，不能冲红！"_qs;
+inline const QString BillNumberTaken = u"单据编号%1已存在！"_qs;
+
 } // namespace tamsa::msg

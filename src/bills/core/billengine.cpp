@@ -1,0 +1,478 @@
+#include "billengine.h"
+
+#include "billno.h"
+#include "messages.h"
+#include "showmsg.h"
+#include "sqltext.h"
+#include "systemlog.h"
+
+#include <QMutex>
+#include <map>
+#include <set>
+
+namespace tamsa::bills {
+
+namespace {
+
+const QString BillNoCol = u"BillNo"_qs;
+const QString ItemNoCol = u"ItemNo"_qs;
+
+struct Column
+{
+    QString name, type;
+};
+
+// Columns of a table and their (base) types, read from the catalogue once per database.
+std::vector<Column> tableColumns(Connection &c, const QString &table, int *statements)
+{
+    static QMutex mutex;
+    static std::map<QString, std::vector<Column>> cache;
+    const QString key = c.physicalDatabase() + u'.' + table.toLower();
+    {
+        const QMutexLocker lock(&mutex);
+        if (const auto it = cache.find(key); it != cache.end())
+            return it->second;
+    }
+    ++*statements;
+    const Result r = c.exec(u"select a.attname::text, format_type(coalesce(nullif(t.typbasetype, 0), a.atttypid), "
+                            "case when t.typbasetype <> 0 then t.typtypmod else a.atttypmod end) "
+                            "from pg_attribute a join pg_type t on t.oid = a.atttypid "
+                            "where a.attrelid = $1::regclass and a.attnum > 0 and not a.attisdropped "
+                            "order by a.attnum"_qs,
+        {table.toLower()});
+    std::vector<Column> columns;
+    for (int i = 0; i < r.rowCount(); ++i)
+        columns.push_back({r.text(i, 0), r.text(i, 1)});
+    const QMutexLocker lock(&mutex);
+    cache[key] = columns;
+    return columns;
+}
+
+// A PostgreSQL array literal of the values' text forms.
+QString arrayLiteral(const std::vector<const SqlValue *> &values)
+{
+    QString out = u"{"_qs;
+    bool first = true;
+    for (const SqlValue *v : values) {
+        if (!first)
+            out += u',';
+        first = false;
+        if (v == nullptr || isNull(*v)) {
+            out += u"NULL"_qs;
+            continue;
+        }
+        QString t = toText(*v);
+        t.replace(u'\\', u"\\\\"_qs).replace(u'"', u"\\\""_qs);
+        out += u'"' + t + u'"';
+    }
+    return out + u'}';
+}
+
+// One statement writes all rows: the columns the table and the rows share, as arrays unnested on the server.
+void insertRows(Connection &c, const QString &table, const std::vector<const Row *> &rows, int *statements)
+{
+    if (rows.empty())
+        return;
+    QStringList names;
+    QStringList casts;
+    Params params;
+    for (const Column &col : tableColumns(c, table, statements)) {
+        bool present = false;
+        for (const Row *r : rows)
+            present = present || r->has(col.name);
+        if (!present)
+            continue;
+        std::vector<const SqlValue *> values;
+        values.reserve(rows.size());
+        std::vector<SqlValue> keep;
+        keep.reserve(rows.size());
+        for (const Row *r : rows) {
+            keep.push_back(r->get(col.name));
+            values.push_back(&keep.back());
+        }
+        names << sqlIdentifier(col.name);
+        params.emplace_back(arrayLiteral(values));
+        casts << u"$%1::text[]::%2[]"_qs.arg(params.size()).arg(col.type);
+    }
+    ++*statements;
+    c.exec(u"insert into %1 (%2) select * from unnest(%3)"_qs.arg(
+               sqlIdentifier(table), names.join(u", "_qs), casts.join(u", "_qs)),
+        params);
+}
+
+Row rowOf(const Result &r, int i, const QStringList &skip = {})
+{
+    Row row;
+    for (int col = 0; col < r.columnCount(); ++col) {
+        const QString name = r.columnName(col);
+        if (!skip.contains(name, Qt::CaseInsensitive))
+            row.set(name, r.value(i, col));
+    }
+    return row;
+}
+
+std::optional<Bill> loadBill(
+    Connection &c, const BillKind &kind, const QString &billNo, bool forUpdate, int *statements)
+{
+    ++*statements;
+    const Result head = c.exec(u"select xmin::text as xmin, * from %1 where BillNo = $1%2"_qs.arg(
+                                   sqlIdentifier(kind.masterTable), forUpdate ? u" for update"_qs : QString()),
+        {billNo});
+    if (head.rowCount() != 1)
+        return std::nullopt;
+    Bill bill;
+    bill.head = rowOf(head, 0);
+    ++*statements;
+    const Result lines = c.exec(
+        u"select * from %1 where BillNo = $1 order by ItemNo"_qs.arg(sqlIdentifier(kind.detailTable)), {billNo});
+    std::map<qint64, size_t> byItem;
+    for (int i = 0; i < lines.rowCount(); ++i) {
+        bill.lines.push_back({rowOf(lines, i, {BillNoCol}), {}});
+        byItem[bill.lines.back().row.integer(ItemNoCol)] = bill.lines.size() - 1;
+    }
+    if (!kind.csTable.isEmpty()) {
+        ++*statements;
+        const Result cs = c.exec(
+            u"select * from %1 where BillNo = $1 order by ItemNo, ColorId, SizeId"_qs.arg(sqlIdentifier(kind.csTable)),
+            {billNo});
+        const int itemCol = cs.columnIndex(ItemNoCol);
+        for (int i = 0; i < cs.rowCount(); ++i) {
+            const auto it = byItem.find(toInt(cs.value(i, itemCol)));
+            if (it != byItem.end())
+                bill.lines[it->second].cs.push_back(rowOf(cs, i, {BillNoCol, ItemNoCol}));
+        }
+    }
+    return bill;
+}
+
+void deleteRows(Connection &c, const BillKind &kind, const QString &billNo, int *statements)
+{
+    for (const QString &table : {kind.csTable, kind.detailTable, kind.masterTable}) {
+        if (table.isEmpty())
+            continue;
+        ++*statements;
+        c.exec(u"delete from %1 where BillNo = $1"_qs.arg(sqlIdentifier(table)), {billNo});
+    }
+}
+
+void runPostings(Connection &c, const BillKind &kind, const Bill &bill, bool reverse, bool negStock, int *statements)
+{
+    const PostingRun run {c, bill, reverse, negStock, statements};
+    for (const PostingStep &step : kind.postings)
+        step(run);
+}
+
+const Decimal Hundredth = *Decimal::parse(u"0.01"_qs);
+
+// Amount = d + d·t with d = Price·Quantity·f, f = Discount/100 (1 when empty or 0), t = TaxRate/100; stored
+// rounded once to 2 decimals, so what is posted is what is stored.
+Decimal lineAmount(const Row &line)
+{
+    const Decimal discount = line.decimal(u"Discount"_qs);
+    const Decimal f = discount.isZero() ? Decimal(1) : discount * Hundredth;
+    const Decimal d = line.decimal(u"Price"_qs) * line.decimal(u"Quantity"_qs) * f;
+    return (d + d * (line.decimal(u"TaxRate"_qs) * Hundredth)).rounded(2);
+}
+
+// Lines without goods take no part; every line gets its colour-size rows (one -1/-1 row for goods without
+// options) and a quantity equal to their sum; amounts and the total are computed.
+void normalise(Bill &bill)
+{
+    std::vector<BillLine> lines;
+    qint64 maxItem = 0;
+    for (BillLine &line : bill.lines)
+        if (!line.row.isEmpty(u"GoodsId"_qs)) {
+            maxItem = std::max(maxItem, line.row.integer(ItemNoCol));
+            lines.push_back(std::move(line));
+        }
+    Decimal total;
+    for (BillLine &line : lines) {
+        if (line.row.isEmpty(ItemNoCol) || line.row.integer(ItemNoCol) <= 0)
+            line.row.set(ItemNoCol, ++maxItem);
+        if (line.cs.empty()) {
+            Row cs;
+            cs.set(u"ColorId"_qs, qint64(-1));
+            cs.set(u"SizeId"_qs, qint64(-1));
+            cs.set(u"Quantity"_qs, line.row.decimal(u"Quantity"_qs));
+            line.cs.push_back(std::move(cs));
+        } else {
+            Decimal sum;
+            for (const Row &cs : line.cs)
+                sum = sum + cs.decimal(u"Quantity"_qs);
+            if (!line.row.isEmpty(u"Quantity"_qs) && line.row.decimal(u"Quantity"_qs) != sum)
+                ShowMsg(msg::BillCSCorrected, MsgNotice);
+            line.row.set(u"Quantity"_qs, sum);
+        }
+        const Decimal amount
+            = line.row.isEmpty(u"Amount"_qs) ? lineAmount(line.row) : line.row.decimal(u"Amount"_qs).rounded(2);
+        line.row.set(u"Amount"_qs, amount);
+        total = total + amount;
+    }
+    bill.lines = std::move(lines);
+    bill.head.set(u"Amount"_qs, total);
+}
+
+void stamp(Bill &bill, const QString &billNo)
+{
+    bill.head.set(BillNoCol, billNo);
+    for (BillLine &line : bill.lines) {
+        line.row.set(BillNoCol, billNo);
+        for (Row &cs : line.cs) {
+            cs.set(BillNoCol, billNo);
+            cs.set(ItemNoCol, line.row.get(ItemNoCol));
+        }
+    }
+}
+
+// Execution columns: from the stored rows for a replaced bill (lines by ItemNo, colour-size rows by ItemNo,
+// ColorId and SizeId), zero for a new one.
+void carryExecution(Bill &bill, const BillKind &kind, const Bill *stored)
+{
+    for (const QString &col : kind.masterExecution)
+        bill.head.set(col, stored ? stored->head.get(col) : SqlValue(qint64(0)));
+    std::map<qint64, const BillLine *> storedLines;
+    if (stored)
+        for (const BillLine &l : stored->lines)
+            storedLines[l.row.integer(ItemNoCol)] = &l;
+    for (BillLine &line : bill.lines) {
+        const auto it = storedLines.find(line.row.integer(ItemNoCol));
+        const BillLine *old = it == storedLines.end() ? nullptr : it->second;
+        for (const QString &col : kind.lineExecution)
+            line.row.set(col, old ? old->row.get(col) : SqlValue(qint64(0)));
+        for (Row &cs : line.cs)
+            for (const QString &col : kind.csExecution) {
+                SqlValue v = qint64(0);
+                if (old)
+                    for (const Row &o : old->cs)
+                        if (o.integer(u"ColorId"_qs) == cs.integer(u"ColorId"_qs)
+                            && o.integer(u"SizeId"_qs) == cs.integer(u"SizeId"_qs))
+                            v = o.get(col);
+                cs.set(col, v);
+            }
+    }
+}
+
+void insertBill(Connection &c, const BillKind &kind, const Bill &bill, int *statements)
+{
+    Row head = bill.head;
+    head.remove(u"xmin"_qs);
+    insertRows(c, kind.masterTable, {&head}, statements);
+    std::vector<const Row *> lines, cs;
+    for (const BillLine &line : bill.lines) {
+        lines.push_back(&line.row);
+        for (const Row &r : line.cs)
+            cs.push_back(&r);
+    }
+    insertRows(c, kind.detailTable, lines, statements);
+    if (!kind.csTable.isEmpty())
+        insertRows(c, kind.csTable, cs, statements);
+}
+
+QString checkAll(const BillKind &kind, const Bill &bill, const Bill *stored)
+{
+    for (const BillCheck &check : kind.checks)
+        if (QString m = check(bill, stored); !m.isEmpty())
+            return m;
+    return {};
+}
+
+bool retryable(const DbError &e)
+{
+    return e.sqlState() == u"40P01" || e.sqlState() == u"40001";
+}
+
+// Runs `body` in one transaction, again after a deadlock or serialisation failure (the whole bill is in memory).
+template<class Body>
+void inTransaction(Connection &c, Body body)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction tx(c);
+            body();
+            tx.commit();
+            return;
+        } catch (const DbError &e) {
+            if (!retryable(e) || attempt >= 8)
+                throw;
+        }
+    }
+}
+
+BillOutcome failed(QString message, QString reason, int statements)
+{
+    BillOutcome o;
+    o.message = std::move(message);
+    o.reason = std::move(reason);
+    o.statements = statements;
+    return o;
+}
+
+} // namespace
+
+bool ReadNegStock(Connection &connection)
+{
+    const Result r = connection.exec(u"select NegStock from S_AccountInfo order by AccountId limit 1"_qs);
+    return r.rowCount() == 1 && toInt(r.value(0, 0)) != 0;
+}
+
+std::optional<Bill> LoadBill(Connection &connection, const BillKind &kind, const QString &billNo)
+{
+    int statements = 0;
+    return loadBill(connection, kind, billNo, false, &statements);
+}
+
+Bill RedCopy(const Bill &stored)
+{
+    Bill red = stored;
+    red.head.set(u"RedBillNo"_qs, stored.billNo());
+    red.head.remove(BillNoCol);
+    red.head.remove(u"xmin"_qs);
+    red.head.remove(u"Operator"_qs);
+    for (BillLine &line : red.lines) {
+        line.row.remove(BillNoCol);
+        for (const QString &col : {u"Quantity"_qs, u"Amount"_qs})
+            if (!line.row.isEmpty(col))
+                line.row.set(col, -line.row.decimal(col));
+        for (Row &cs : line.cs)
+            cs.set(u"Quantity"_qs, -cs.decimal(u"Quantity"_qs));
+    }
+    return red;
+}
+
+BillOutcome SaveBill(
+    Connection &connection, const BillKind &kind, Bill bill, const BillContext &context, const QString &replacing)
+{
+    int statements = 0;
+    const bool isNew = replacing.trimmed().isEmpty();
+    const QString redOf = bill.head.text(u"RedBillNo"_qs).trimmed();
+    if (!redOf.isEmpty() && !kind.redAllowed)
+        return failed(msg::BillRedNotAllowed, msg::BillRedNotAllowed, statements);
+    normalise(bill);
+    if (isNew) {
+        carryExecution(bill, kind, nullptr);
+        if (kind.prepare)
+            kind.prepare(bill);
+        if (QString m = checkAll(kind, bill, nullptr); !m.isEmpty())
+            return failed(m, m, statements);
+    }
+    QString billNo = isNew ? bill.billNo() : replacing.trimmed();
+    if (billNo.isEmpty()) {
+        ++statements;
+        billNo = GetBillNo(connection, kind.numberingKey);
+        if (billNo.isEmpty())
+            return failed(msg::BillNoFailed, msg::BillNoFailed, statements);
+    }
+    const QString expectedVersion = bill.head.text(u"xmin"_qs);
+    bill.head.remove(u"xmin"_qs);
+    if (isNew)
+        bill.head.set(u"Operator"_qs, context.operatorName);
+    stamp(bill, billNo);
+
+    const bool reversalNeg = context.negStock || kind.reversalForcesNegStock;
+    try {
+        inTransaction(connection, [&] {
+            int sent = 0;
+            if (isNew && !redOf.isEmpty()) {
+                // The original stays locked until the red bill is in, so two reversals cannot both pass.
+                const auto original = loadBill(connection, kind, redOf, true, &sent);
+                if (!original)
+                    throw BillRefusal(msg::BillGone);
+                if (kind.refuseRed)
+                    if (QString m = kind.refuseRed(*original); !m.isEmpty())
+                        throw BillRefusal(m);
+                ++sent;
+                if (connection
+                        .exec(u"select 1 from %1 where RedBillNo = $1"_qs.arg(sqlIdentifier(kind.masterTable)), {redOf})
+                        .rowCount()
+                    > 0)
+                    throw BillRefusal(msg::BillAlreadyRed);
+            }
+            if (isNew) {
+                ++sent;
+                if (connection
+                        .exec(u"select 1 from %1 where BillNo = $1"_qs.arg(sqlIdentifier(kind.masterTable)), {billNo})
+                        .rowCount()
+                    > 0)
+                    throw BillRefusal(msg::BillNumberTaken.arg(billNo));
+            } else {
+                const auto stored = loadBill(connection, kind, billNo, true, &sent);
+                if (!stored)
+                    throw BillRefusal(msg::BillGone);
+                if (!expectedVersion.isEmpty() && stored->head.text(u"xmin"_qs) != expectedVersion)
+                    throw BillRefusal(msg::BillChanged);
+                carryExecution(bill, kind, &*stored);
+                bill.head.set(u"Operator"_qs, stored->head.get(u"Operator"_qs));
+                bill.head.set(u"RedBillNo"_qs, stored->head.get(u"RedBillNo"_qs));
+                if (!stored->head.has(u"RedBillNo"_qs))
+                    bill.head.remove(u"RedBillNo"_qs);
+                if (kind.prepare)
+                    kind.prepare(bill);
+                if (QString m = checkAll(kind, bill, &*stored); !m.isEmpty())
+                    throw BillRefusal(m);
+                runPostings(connection, kind, *stored, true, reversalNeg, &sent);
+                deleteRows(connection, kind, billNo, &sent);
+            }
+            insertBill(connection, kind, bill, &sent);
+            runPostings(connection, kind, bill, false, context.negStock, &sent);
+            statements += sent + 2;
+        });
+    } catch (const PostingRefusal &e) {
+        return failed(msg::BillSaveFailed + e.message(), e.message(), statements);
+    } catch (const BillRefusal &e) {
+        return failed(e.message(), e.message(), statements);
+    } catch (const DbError &e) {
+        if (e.isConnectionLost())
+            throw;
+        return failed(msg::BillSaveFailed + e.message(), e.message(), statements);
+    }
+    WriteLogQuietly(
+        connection, context.operatorName, (isNew ? msg::BillLogNew : msg::BillLogEdit).arg(kind.moduleName, billNo));
+    BillOutcome o;
+    o.ok = true;
+    o.billNo = billNo;
+    o.statements = statements;
+    return o;
+}
+
+BillOutcome DeleteBill(Connection &connection, const BillKind &kind, const QString &billNo, const BillContext &context)
+{
+    int statements = 0;
+    try {
+        inTransaction(connection, [&] {
+            int sent = 0;
+            const auto stored = loadBill(connection, kind, billNo.trimmed(), true, &sent);
+            if (!stored)
+                throw BillRefusal(msg::BillGone);
+            if (kind.refuseDelete)
+                if (QString m = kind.refuseDelete(*stored); !m.isEmpty())
+                    throw BillRefusal(m);
+            runPostings(connection, kind, *stored, true, context.negStock || kind.reversalForcesNegStock, &sent);
+            deleteRows(connection, kind, stored->billNo(), &sent);
+            statements += sent + 2;
+        });
+    } catch (const BillRefusal &e) {
+        return failed(e.message(), e.message(), statements);
+    } catch (const DbError &e) {
+        if (e.isConnectionLost())
+            throw;
+        return failed(e.message(), e.message(), statements);
+    }
+    WriteLogQuietly(connection, context.operatorName, msg::BillLogDeleted.arg(billNo.trimmed()));
+    BillOutcome o;
+    o.ok = true;
+    o.billNo = billNo.trimmed();
+    o.statements = statements;
+    return o;
+}
+
+BillOutcome MakeRedBill(Connection &connection, const BillKind &kind, const QString &billNo, const BillContext &context)
+{
+    if (!kind.redAllowed)
+        return failed(msg::BillRedNotAllowed, msg::BillRedNotAllowed, 0);
+    const auto stored = LoadBill(connection, kind, billNo.trimmed());
+    if (!stored)
+        return failed(msg::BillGone, msg::BillGone, 1);
+    return SaveBill(connection, kind, RedCopy(*stored), context);
+}
+
+} // namespace tamsa::bills

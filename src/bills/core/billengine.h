@@ -1,0 +1,72 @@
+// The one document engine: saves, replaces, deletes and reverses bills of every kind in the catalogue.
+// Each operation is one transaction that first locks the stored bill; execution columns (TakeQty, ReturnQty,
+// TakeAmount, ReturnAmount) come from the locked stored rows, never from the caller's copy; a reversal runs the
+// kind's postings in the same order with flags flipped on the stored rows. Postings are set-based, so the number
+// of statements does not grow with the lines. The bill window and tamsa-cli call exactly these functions.
+#pragma once
+
+#include "billkind.h"
+
+#include <optional>
+#include <stdexcept>
+
+namespace tamsa::bills {
+
+// A refusal the operator is shown as it is.
+class BillRefusal : public std::runtime_error
+{
+public:
+    explicit BillRefusal(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    { }
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A posting the database refused (negative stock, an over-return); a save shows it after "单据保存失败！失败原因：".
+class PostingRefusal : public BillRefusal
+{
+public:
+    using BillRefusal::BillRefusal;
+};
+
+// Who saves, and the account's negative-stock setting.
+struct BillContext
+{
+    QString operatorName;
+    bool negStock = false;
+};
+
+struct BillOutcome
+{
+    bool ok = false;
+    QString billNo;
+    QString message; // the text the operator is shown when not ok
+    QString reason; // the failure text alone, for the system log
+    int statements = 0; // statements sent to the server
+};
+
+// Saves `bill`. With `replacing` empty it is a new bill (numbered unless it carries a BillNo; a bill whose
+// RedBillNo is set is the red reversal of that bill); otherwise it replaces stored bill `replacing`, keeping
+// its number. A head column "xmin" loaded with the bill makes the save refuse when someone changed it since.
+BillOutcome SaveBill(
+    Connection &connection, const BillKind &kind, Bill bill, const BillContext &context, const QString &replacing = {});
+// Reverses and removes stored bill `billNo`.
+BillOutcome DeleteBill(Connection &connection, const BillKind &kind, const QString &billNo, const BillContext &context);
+// Saves the red reversal of stored bill `billNo` (RedCopy of it) and returns the red bill's number.
+BillOutcome MakeRedBill(
+    Connection &connection, const BillKind &kind, const QString &billNo, const BillContext &context);
+
+// The stored bill (its head carries "xmin", the row version), or nullopt.
+std::optional<Bill> LoadBill(Connection &connection, const BillKind &kind, const QString &billNo);
+// The red bill of `stored` as the window shows it before saving: no number, quantities and amounts negated,
+// execution columns cleared, RedBillNo naming the original.
+Bill RedCopy(const Bill &stored);
+
+// The account's NegStock parameter.
+bool ReadNegStock(Connection &connection);
+
+} // namespace tamsa::bills

@@ -1,0 +1,84 @@
+// The catalogue of bill kinds: what each kind stores, checks and posts, as data. The engine (billengine.h) runs
+// every kind the same way; a kind only names its tables and columns and picks its checks and posting steps from
+// the shared vocabulary below, adding a hook only where its rules really differ.
+#pragma once
+
+#include "bill.h"
+#include "connection.h"
+
+#include <functional>
+#include <vector>
+
+namespace tamsa::bills {
+
+// What a posting step works with: the open transaction, the bill (the new version, or the stored one being
+// reversed), and the direction.
+struct PostingRun
+{
+    Connection &connection;
+    const Bill &bill;
+    bool reverse = false; // undoing the stored version: every flag flipped
+    bool negStock = false; // negative stock allowed for this run (the account's, or forced for a reversal)
+    int *statements = nullptr; // counts the statements sent
+    Result exec(const QString &sql, const Params &params) const;
+};
+
+// A posting step throws PostingRefusal with the operator's message when a posting is refused.
+using PostingStep = std::function<void(const PostingRun &)>;
+
+// A check of the bill about to be saved; `stored` is the locked stored version (null for a new bill). Returns the
+// message that refuses the save, or an empty text.
+using BillCheck = std::function<QString(const Bill &bill, const Bill *stored)>;
+// A check of the stored bill before it is deleted or reversed.
+using StoredCheck = std::function<QString(const Bill &stored)>;
+
+struct BillKind
+{
+    QString numberingKey; // B_BillNo.BillID, also the kind's name on tamsa-cli
+    QString moduleCode; // module rights, dictionary key of the head
+    QString moduleName; // the name the system log and the windows show
+    QString masterTable, detailTable, csTable;
+
+    // Columns that later documents maintain (carried over from the locked stored rows on every re-save).
+    QStringList masterExecution, lineExecution, csExecution;
+
+    bool redAllowed = false;
+    bool reversalForcesNegStock = false; // its reversal takes goods out and may take stock below zero
+
+    std::function<void(Bill &)> prepare; // after the amounts are summed: flags the kind derives
+    std::vector<BillCheck> checks; // in order; the first message stops the save
+    StoredCheck refuseDelete, refuseRed; // also run on the stored bill an edit replaces, as refuseEdit
+    std::vector<PostingStep> postings; // in order; a reversal runs them in the same order with flags flipped
+};
+
+// The kind whose numbering key is `key` (case-insensitive), or null.
+const BillKind *findBillKind(const QString &key);
+const std::vector<BillKind> &billKinds();
+
+// ---- The shared vocabulary ----------------------------------------------------------------------------------
+
+// Refuses with `message` when the head column is empty.
+BillCheck requireHead(const QString &column, const QString &message);
+// Refuses with `message` when the bill has no goods line.
+BillCheck requireLines(const QString &message);
+
+enum class Direction { In, Out };
+
+// Stock of every line's colour-size rows and totals at the head's store column (goods that keep no stock skipped).
+PostingStep postStock(const QString &storeColumn, Direction direction);
+// Moving-average cost prices of the lines' goods; price net of discount, tax excluded.
+PostingStep postCostPrices(Direction direction);
+// Executed quantities of the source orders (1 purchase order, 2 sales order) named by OrderBillNo/OrderItemNo.
+PostingStep postOrderTaken(int orderType);
+// Returned quantities (and, when offset against the balance, amounts) of the source purchases.
+PostingStep postBuyReturned();
+// A relative balance change: `table`.`column` of the row whose `keyColumn` is the head's `headKey`,
+// by the head's Amount times `sign`.
+PostingStep postBalance(
+    const QString &table, const QString &column, const QString &keyColumn, const QString &headKey, int sign);
+// The goods' last purchase price (net of discount); reversals and red bills leave it.
+PostingStep postLastBuyPrice();
+// Runs `step` only when the head's `column` equals `value`.
+PostingStep when(const QString &column, qint64 value, PostingStep step);
+
+} // namespace tamsa::bills
