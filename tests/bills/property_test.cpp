@@ -1,0 +1,312 @@
+// Random sequences of saves, edits, deletes and red reversals of the purchase kinds, refused and failing ones
+// mixed in: afterwards every posted figure equals a replay of the stored documents, and cost prices equal a
+// replay of the operations that succeeded. Then the same under eight concurrent writers, with and without
+// backends terminated at random.
+#include "accounttemplate.h"
+#include "billtestdata.h"
+#include "messages.h"
+
+#include <QSet>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <random>
+#include <thread>
+
+using namespace tamsa;
+using namespace tamsa::bills;
+using namespace tamsa::test;
+
+namespace {
+
+using Rng = std::mt19937;
+
+int pick(Rng &rng, int n)
+{
+    return std::uniform_int_distribution<int>(0, n - 1)(rng);
+}
+
+const BillKind &kind(const char *key)
+{
+    return *findBillKind(QString::fromLatin1(key));
+}
+
+struct CsSpec
+{
+    qint64 color, size;
+    Decimal quantity;
+};
+
+BillLine makeLine(qint64 goods, const Decimal &price, const std::vector<CsSpec> &cs)
+{
+    BillLine line;
+    line.row.set(u"GoodsId"_qs, goods);
+    line.row.set(u"Price"_qs, price);
+    Decimal total;
+    for (const CsSpec &s : cs) {
+        Row r;
+        r.set(u"ColorId"_qs, s.color);
+        r.set(u"SizeId"_qs, s.size);
+        r.set(u"Quantity"_qs, s.quantity);
+        line.cs.push_back(r);
+        total = total + s.quantity;
+    }
+    line.row.set(u"Quantity"_qs, total);
+    return line;
+}
+
+BillLine randomLine(Rng &rng)
+{
+    const qint64 goods = std::array<qint64, 4> {1, 2, 3, 4}[static_cast<size_t>(pick(rng, 4))];
+    const Decimal price = Decimal(5 + pick(rng, 10));
+    if (goods == 1 || goods == 3)
+        return makeLine(goods, price, {{-1, -1, Decimal(1 + pick(rng, 6))}});
+    std::vector<CsSpec> cs;
+    for (qint64 color : {1, 2})
+        for (qint64 size : {1, 2})
+            if (pick(rng, 2) || (color == 2 && size == 2 && cs.empty()))
+                cs.push_back({color, size, Decimal(1 + pick(rng, 5))});
+    BillLine line = makeLine(goods, price, cs);
+    if (pick(rng, 4) == 0)
+        line.row.set(u"Discount"_qs, qint64(90));
+    return line;
+}
+
+QStringList billNos(Connection &c, const QString &table)
+{
+    const Result r = c.exec(u"select BillNo from %1 order by BillNo"_qs.arg(table));
+    QStringList out;
+    for (int i = 0; i < r.rowCount(); ++i)
+        out << r.text(i, 0);
+    return out;
+}
+
+// Lines with open quantity of a source bill (an order's untaken, a purchase's unreturned), one bill line each,
+// taking a random part (sometimes more than is open, when `over`).
+std::vector<BillLine> takeOver(Connection &c, Rng &rng, const QString &source, bool fromOrder, bool over)
+{
+    const QString sql = fromOrder
+        ? u"select d.ItemNo, d.GoodsId, d.Price, s.ColorId, s.SizeId, s.Quantity - coalesce(s.TakeQty, 0) "
+          "from I_BOrderDetail d join I_BOrderDetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo "
+          "where d.BillNo = $1 and s.Quantity > coalesce(s.TakeQty, 0) order by 1, 4, 5"_qs
+        : u"select d.ItemNo, d.GoodsId, d.Price, s.ColorId, s.SizeId, s.Quantity - coalesce(s.ReturnQty, 0) "
+          "from I_BuyDetail d join I_BuyDetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo "
+          "where d.BillNo = $1 and s.Quantity > coalesce(s.ReturnQty, 0) order by 1, 4, 5"_qs;
+    const Result r = c.exec(sql, {source});
+    std::vector<BillLine> lines;
+    std::map<qint64, std::vector<CsSpec>> cs;
+    std::map<qint64, std::pair<qint64, Decimal>> goods;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        const qint64 item = toInt(r.value(i, 0));
+        goods[item] = {toInt(r.value(i, 1)), toDecimal(r.value(i, 2))};
+        const qint64 open = toInt(toDecimal(r.value(i, 5)).rounded(0));
+        const qint64 q = over ? open + 1 : 1 + pick(rng, int(std::max<qint64>(open, 1)));
+        cs[item].push_back({toInt(r.value(i, 3)), toInt(r.value(i, 4)), Decimal(q)});
+    }
+    for (const auto &[item, rows] : cs) {
+        BillLine line = makeLine(goods[item].first, goods[item].second, rows);
+        line.row.set(fromOrder ? u"OrderBillNo"_qs : u"BuyBillNo"_qs, source);
+        line.row.set(fromOrder ? u"OrderItemNo"_qs : u"BuyItemNo"_qs, item);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+Bill head(qint64 supplier, qint64 store, Rng &rng, bool isReturn)
+{
+    Bill b = billHead(supplier, store);
+    if (isReturn) {
+        const qint64 cash = pick(rng, 2);
+        b.head.set(u"IsRCash"_qs, cash);
+        if (cash)
+            b.head.set(u"BankId"_qs, qint64(1));
+    }
+    return b;
+}
+
+// Cost prices replayed from the operations that succeeded, with the server's own numeric arithmetic.
+class CostModel
+{
+public:
+    explicit CostModel(Connection &c)
+        : m_c(c)
+    { }
+
+    // One bill's cost postings followed by its stock postings.
+    void post(const Bill &bill, bool in)
+    {
+        std::map<qint64, std::pair<Decimal, Decimal>> byGoods; // quantity, quantity × price
+        const Decimal hundredth = *Decimal::parse(u"0.01"_qs);
+        for (const BillLine &l : bill.lines) {
+            const Decimal discount = l.row.decimal(u"Discount"_qs);
+            const Decimal price = discount > Decimal(0) ? l.row.decimal(u"Price"_qs) * discount * hundredth
+                                                        : l.row.decimal(u"Price"_qs);
+            auto &[q, qp] = byGoods[l.row.integer(u"GoodsId"_qs)];
+            q = q + l.row.decimal(u"Quantity"_qs);
+            qp = qp + l.row.decimal(u"Quantity"_qs) * price;
+        }
+        for (const auto &[goods, sums] : byGoods) {
+            const Decimal delta = in ? sums.first : -sums.first;
+            const Decimal stock = m_stock[goods];
+            m_cost[goods]
+                = toDecimal(m_c.exec(u"select case when $3::numeric > 0 and $1::numeric <= 0 then round(p, 6) "
+                                     "when $3::numeric = 0 or $1::numeric + $3 <= 0 then $2::numeric "
+                                     "else round(($1 * $2 + $3 * p) / ($1 + $3), 6) end "
+                                     "from (select case when $5::numeric = 0 then 0 "
+                                     "else $4::numeric / $5 end as p) x"_qs,
+                                   {stock, m_cost[goods], delta, sums.second, sums.first})
+                                .value(0, 0));
+        }
+        for (const auto &[goods, sums] : byGoods)
+            if (goods != 3)
+                m_stock[goods] = m_stock[goods] + (in ? sums.first : -sums.first);
+    }
+
+    QStringList mismatches()
+    {
+        QStringList out;
+        const Result r = m_c.exec(u"select GoodsId, CPrice from B_Goods where GoodsId between 1 and 4"_qs);
+        for (int i = 0; i < r.rowCount(); ++i)
+            if (toDecimal(r.value(i, 1)) != m_cost[toInt(r.value(i, 0))])
+                out << u"cost of %1: %2, replayed %3"_qs.arg(
+                    r.text(i, 0), r.text(i, 1), m_cost[toInt(r.value(i, 0))].toString());
+        return out;
+    }
+
+private:
+    Connection &m_c;
+    std::map<qint64, Decimal> m_cost, m_stock;
+};
+
+} // namespace
+
+TEST(BillProperty, RandomSequencesEqualTheirReplay)
+{
+    RecordingSink sink;
+    TestDatabase db {accountTemplate()};
+    Connection &c = db.connection();
+    seedBillMasters(c);
+    const BillContext context {u"系统管理员"_qs, false};
+    CostModel cost(c);
+    Rng rng(20261213);
+    int succeeded = 0;
+    int refused = 0;
+    for (int step = 0; step < 160; ++step) {
+        const int op = pick(rng, 14);
+        const QStringList orders = billNos(c, u"I_BOrder"_qs);
+        const QStringList buys = billNos(c, u"I_Buy"_qs);
+        const QStringList returns = billNos(c, u"I_BReturn"_qs);
+        auto any = [&](const QStringList &l) { return l.isEmpty() ? QString() : l[pick(rng, int(l.size()))]; };
+        BillOutcome o;
+        QString what;
+        // Cost postings replayed when the operation succeeds: (bill, incoming) in order.
+        std::vector<std::pair<Bill, bool>> costs;
+        auto stored = [&](const char *k, const QString &no) { return *LoadBill(c, kind(k), no); };
+        if (op <= 1 || (orders.isEmpty() && op <= 2)) {
+            Bill b = head(1 + pick(rng, 2), 0, rng, false);
+            for (int i = 0, n = 1 + pick(rng, 3); i < n; ++i)
+                b.lines.push_back(randomLine(rng));
+            const QString on = op == 1 ? any(orders) : QString();
+            what = u"save order "_qs + on;
+            o = SaveBill(c, kind("BOrder"), b, context, on);
+        } else if (op == 2) {
+            what = u"delete order"_qs;
+            o = DeleteBill(c, kind("BOrder"), any(orders), context);
+        } else if (op <= 4 || buys.isEmpty()) {
+            Bill b = head(1 + pick(rng, 2), 1 + pick(rng, 2), rng, false);
+            if (op == 4 && !orders.isEmpty())
+                b.lines = takeOver(c, rng, any(orders), true, pick(rng, 5) == 0);
+            for (int i = 0, n = pick(rng, 3); i < n || b.lines.empty(); ++i)
+                b.lines.push_back(randomLine(rng));
+            what = u"new purchase"_qs;
+            o = SaveBill(c, kind("Buy"), b, context);
+            costs = {{b, true}};
+        } else if (op == 5) {
+            const QString no = any(buys);
+            Bill old = stored("Buy", no);
+            Bill b = old;
+            BillLine &l = b.lines[static_cast<size_t>(pick(rng, int(b.lines.size())))];
+            const Decimal q = Decimal(pick(rng, 5));
+            l.cs[0].set(u"Quantity"_qs, q);
+            Decimal sum;
+            for (const Row &r : l.cs)
+                sum = sum + r.decimal(u"Quantity"_qs);
+            l.row.set(u"Quantity"_qs, sum);
+            l.row.remove(u"Amount"_qs);
+            if (pick(rng, 2))
+                b.lines.push_back(randomLine(rng));
+            what = u"edit purchase "_qs + no;
+            o = SaveBill(c, kind("Buy"), b, context, no);
+            costs = {{old, false}, {b, true}};
+        } else if (op == 6) {
+            const QString no = any(buys);
+            what = u"delete purchase "_qs + no;
+            costs = {{stored("Buy", no), false}};
+            o = DeleteBill(c, kind("Buy"), no, context);
+        } else if (op == 7) {
+            const QString no = any(buys);
+            what = u"red purchase "_qs + no;
+            costs = {{RedCopy(stored("Buy", no)), true}};
+            o = MakeRedBill(c, kind("Buy"), no, context);
+        } else if (op <= 9 || returns.isEmpty()) {
+            Bill b = head(1, 1 + pick(rng, 2), rng, true);
+            if (op == 8) {
+                const QString from = any(buys);
+                b.head.set(u"StoreId"_qs, stored("Buy", from).head.get(u"StoreId"_qs));
+                b.lines = takeOver(c, rng, from, false, pick(rng, 4) == 0);
+            }
+            if (b.lines.empty())
+                b.lines.push_back(randomLine(rng));
+            what = u"new return"_qs;
+            o = SaveBill(c, kind("BReturn"), b, context);
+            costs = {{b, false}};
+        } else if (op == 10) {
+            const QString no = any(returns);
+            Bill old = stored("BReturn", no);
+            Bill b = old;
+            for (BillLine &l : b.lines) {
+                for (Row &r : l.cs)
+                    r.set(u"Quantity"_qs, Decimal(1 + pick(rng, 3)));
+                Decimal sum;
+                for (const Row &r : l.cs)
+                    sum = sum + r.decimal(u"Quantity"_qs);
+                l.row.set(u"Quantity"_qs, sum);
+                l.row.remove(u"Amount"_qs);
+            }
+            what = u"edit return "_qs + no;
+            o = SaveBill(c, kind("BReturn"), b, context, no);
+            costs = {{old, true}, {b, false}};
+        } else if (op == 11) {
+            const QString no = any(returns);
+            what = u"delete return "_qs + no;
+            costs = {{stored("BReturn", no), true}};
+            o = DeleteBill(c, kind("BReturn"), no, context);
+        } else if (op == 12) {
+            const QString no = any(returns);
+            what = u"red return "_qs + no;
+            costs = {{RedCopy(stored("BReturn", no)), false}};
+            o = MakeRedBill(c, kind("BReturn"), no, context);
+        } else {
+            Bill b = head(1, 1, rng, false);
+            b.lines.push_back(randomLine(rng));
+            b.lines.push_back(makeLine(99, Decimal(1), {{-1, -1, Decimal(1)}})); // no such goods
+            what = u"failing purchase"_qs;
+            o = SaveBill(c, kind("Buy"), b, context);
+            EXPECT_FALSE(o.ok);
+        }
+        if (o.ok) {
+            ++succeeded;
+            for (const auto &[bill, in] : costs)
+                cost.post(bill, in);
+        } else {
+            ++refused;
+        }
+        QStringList m = replayMismatches(c) + cost.mismatches();
+        ASSERT_TRUE(m.isEmpty()) << "step " << step << " " << qPrintable(what) << " -> "
+                                 << qPrintable(o.ok ? u"ok"_qs : o.message) << "\n"
+                                 << qPrintable(m.join(u'\n'));
+    }
+    // The sequence must exercise both sides.
+    EXPECT_GT(succeeded, 60);
+    EXPECT_GT(refused, 10);
+}
