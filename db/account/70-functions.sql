@@ -81,7 +81,8 @@ $$;
 -- Moving weighted average over the goods' stock in all stores. Called before the stock posting, so the stock read
 -- here is the stock before it. Incoming onto stock <= 0 takes the incoming price; an outgoing change that would
 -- leave stock <= 0 keeps the old cost. The goods row is locked first, so the stock is read after any concurrent
--- posting of the same goods has committed. Returns the cost price now in force.
+-- posting of the same goods has committed; the lock leaves the key alone, so bills inserting lines that refer to
+-- the goods are not blocked by it. Returns the cost price now in force.
 create or replace function UpdateCostPrice(a_IsIn integer, a_GoodsId integer, a_Quantity numeric, a_Price numeric)
     returns numeric
     language plpgsql as $$
@@ -91,7 +92,7 @@ declare
     delta numeric := case when coalesce(a_IsIn, 0) <> 0 then coalesce(a_Quantity, 0) else -coalesce(a_Quantity, 0) end;
     new_cost numeric;
 begin
-    select coalesce(g.CPrice, 0) into old_cost from B_Goods g where g.GoodsId = a_GoodsId for update;
+    select coalesce(g.CPrice, 0) into old_cost from B_Goods g where g.GoodsId = a_GoodsId for no key update;
     if not found then
         return null;
     end if;
@@ -214,7 +215,8 @@ $$;
 -- ---- Set-based postings of whole bills --------------------------------------------------------------------------
 -- One call posts every line and colour-size row of a bill, with exactly the effect of calling the per-row functions
 -- above in row order. Rows are locked in key order before they are read, so two bills never deadlock on stock
--- rows and the negative-stock test sees the stock no other session can still change.
+-- rows and the negative-stock test sees the stock no other session can still change. Locks leave keys alone
+-- ("no key update"), so they never wait for a bill that merely refers to the row.
 
 -- Stock of a bill's colour-size rows at one store: each row (line ordinal, goods, colour, size, quantity) as
 -- UpdateStockDetailQty, and each line's total as UpdateStockQty (negative stock always allowed for incoming totals).
@@ -234,11 +236,11 @@ begin
     where s.StoreId = a_StoreId
       and (s.GoodsId, s.ColorId, s.SizeId) in (select * from unnest(a_GoodsIds, a_ColorIds, a_SizeIds))
     order by s.GoodsId, s.ColorId, s.SizeId
-    for update;
+    for no key update;
     perform 1 from D_Stock s
     where s.StoreId = a_StoreId and s.GoodsId in (select * from unnest(a_GoodsIds))
     order by s.GoodsId
-    for update;
+    for no key update;
 
     with r as (
         select t.o, t.line, t.g, t.c, t.s, sgn * coalesce(t.q, 0) as d
@@ -303,7 +305,7 @@ begin
     if a_OrderType = 1 then
         perform 1 from I_BOrderDetail d
         where (d.BillNo, d.ItemNo) in (select b::citext, i from unnest(a_BillNos, a_ItemNos) as t(b, i))
-        order by d.BillNo, d.ItemNo for update;
+        order by d.BillNo, d.ItemNo for no key update;
         update I_BOrderDetailCS d set TakeQty = coalesce(d.TakeQty, 0) + x.q
         from (select t.b::citext as b, t.i, t.c, t.s, sgn * sum(coalesce(t.q, 0)) as q
               from unnest(a_BillNos, a_ItemNos, a_ColorIds, a_SizeIds, a_Quantities) as t(b, i, c, s, q)
@@ -317,7 +319,7 @@ begin
     elsif a_OrderType = 2 then
         perform 1 from O_SOrderDetail d
         where (d.BillNo, d.ItemNo) in (select b::citext, i from unnest(a_BillNos, a_ItemNos) as t(b, i))
-        order by d.BillNo, d.ItemNo for update;
+        order by d.BillNo, d.ItemNo for no key update;
         update O_SOrderDetailCS d set TakeQty = coalesce(d.TakeQty, 0) + x.q
         from (select t.b::citext as b, t.i, t.c, t.s, sgn * sum(coalesce(t.q, 0)) as q
               from unnest(a_BillNos, a_ItemNos, a_ColorIds, a_SizeIds, a_Quantities) as t(b, i, c, s, q)
@@ -351,7 +353,7 @@ declare
 begin
     perform 1 from I_Buy b
     where b.BillNo in (select t.b::citext from unnest(a_BillNos) as t(b) where coalesce(t.b, '') <> '')
-    order by b.BillNo for update;
+    order by b.BillNo for no key update;
 
     update I_BuyDetailCS d set ReturnQty = coalesce(d.ReturnQty, 0) + x.q
     from (select t.b::citext as b, t.i, t.c, t.s, sgn * sum(coalesce(t.q, 0)) as q

@@ -310,3 +310,177 @@ TEST(BillProperty, RandomSequencesEqualTheirReplay)
     EXPECT_GT(succeeded, 60);
     EXPECT_GT(refused, 10);
 }
+
+namespace {
+
+// What eight writers did, as each saw it.
+struct Ledger
+{
+    std::mutex mutex;
+    QSet<QString> saved, deleted, unknown;
+    QStringList strangeRefusals;
+    int ok = 0, refused = 0, lost = 0;
+};
+
+bool expectedRefusal(const QString &m)
+{
+    static const QStringList plain = {msg::BillSaveFailed + msg::BillOverReturn, msg::BillBuyReturnedNoRed,
+        msg::BillAlreadyRed, msg::BillGone, msg::BillChanged};
+    if (plain.contains(m))
+        return true;
+    for (const char16_t *name : {u"袜子", u"T恤", u"夹克"})
+        if (m == msg::BillSaveFailed + msg::BillNegativeStock.arg(QString::fromUtf16(name)))
+            return true;
+    return false;
+}
+
+// One writer's random operation on shared goods; never deletes or edits a purchase, so every stock posting
+// that happens is one the negative-stock test guards.
+void writerStep(Connection &c, Rng &rng, Ledger &ledger, const BillContext &context)
+{
+    const int op = pick(rng, 8);
+    const QStringList buys = billNos(c, u"I_Buy"_qs);
+    const QStringList returns = billNos(c, u"I_BReturn"_qs);
+    auto any = [&](const QStringList &l) { return l[pick(rng, int(l.size()))]; };
+    BillOutcome o;
+    QString target; // the bill a delete removes
+    if (op <= 1 || buys.isEmpty()) {
+        Bill b = head(1 + pick(rng, 2), 1, rng, false);
+        for (int i = 0, n = 1 + pick(rng, 3); i < n; ++i)
+            b.lines.push_back(randomLine(rng));
+        o = SaveBill(c, kind("Buy"), b, context);
+    } else if (op <= 3 || returns.isEmpty()) {
+        Bill b = head(1, 1, rng, true);
+        if (pick(rng, 3))
+            b.lines = takeOver(c, rng, any(buys), false, pick(rng, 4) == 0);
+        if (b.lines.empty())
+            b.lines.push_back(randomLine(rng));
+        o = SaveBill(c, kind("BReturn"), b, context);
+    } else if (op == 4) {
+        o = MakeRedBill(c, kind("Buy"), any(buys), context);
+    } else if (op == 5) {
+        target = any(returns);
+        o = DeleteBill(c, kind("BReturn"), target, context);
+    } else if (op == 6) {
+        const QString no = any(returns);
+        if (auto b = LoadBill(c, kind("BReturn"), no)) {
+            for (BillLine &l : b->lines) {
+                Decimal sum;
+                for (Row &r : l.cs) {
+                    r.set(u"Quantity"_qs, Decimal(1 + pick(rng, 3)));
+                    sum = sum + r.decimal(u"Quantity"_qs);
+                }
+                l.row.set(u"Quantity"_qs, sum);
+                l.row.remove(u"Amount"_qs);
+            }
+            o = SaveBill(c, kind("BReturn"), *b, context, no);
+        } else {
+            o.message = msg::BillGone;
+        }
+    } else {
+        o = MakeRedBill(c, kind("BReturn"), any(returns), context);
+    }
+    const std::lock_guard lock(ledger.mutex);
+    if (o.ok) {
+        ++ledger.ok;
+        (target.isEmpty() ? ledger.saved : ledger.deleted).insert(o.billNo);
+    } else {
+        ++ledger.refused;
+        if (!expectedRefusal(o.message))
+            ledger.strangeRefusals << o.message;
+    }
+}
+
+int stressOps(int fallback)
+{
+    const int n = qEnvironmentVariableIntValue("TAMSA_BILL_STRESS_OPS");
+    return n > 0 ? n : fallback;
+}
+
+void stress(int writers, int ops, bool terminate)
+{
+    RecordingSink sink;
+    TestDatabase db {accountTemplate()};
+    seedBillMasters(db.connection());
+    const BillContext context {u"系统管理员"_qs, false};
+    Ledger ledger;
+    std::vector<std::atomic<int>> pids(static_cast<size_t>(writers));
+    std::atomic<int> running {writers};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([&, w] {
+            Rng rng(static_cast<unsigned>(1000 + w));
+            auto c = std::make_unique<Connection>();
+            auto connect = [&] {
+                c = std::make_unique<Connection>();
+                db.openSecond(*c);
+                pids[static_cast<size_t>(w)] = int(toInt(c->exec(u"select pg_backend_pid()"_qs).value(0, 0)));
+            };
+            connect();
+            for (int i = 0; i < ops; ++i) {
+                try {
+                    writerStep(*c, rng, ledger, context);
+                } catch (const DbError &e) {
+                    if (!e.isConnectionLost())
+                        throw;
+                    {
+                        const std::lock_guard lock(ledger.mutex);
+                        ++ledger.lost;
+                    }
+                    connect();
+                }
+            }
+            --running;
+        });
+    }
+    std::thread killer;
+    if (terminate)
+        killer = std::thread([&] {
+            Connection k;
+            db.openSecond(k);
+            Rng rng(7);
+            while (running > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20 + pick(rng, 80)));
+                k.exec(u"select pg_terminate_backend($1)"_qs, {qint64(pids[static_cast<size_t>(pick(rng, writers))])});
+            }
+        });
+    for (auto &t : threads)
+        t.join();
+    if (killer.joinable())
+        killer.join();
+
+    Connection &c = db.connection();
+    const QStringList m = replayMismatches(c);
+    EXPECT_TRUE(m.isEmpty()) << qPrintable(m.join(u'\n'));
+    EXPECT_TRUE(ledger.strangeRefusals.isEmpty()) << qPrintable(ledger.strangeRefusals.join(u'\n'));
+    EXPECT_EQ(scalar(c, u"select count(*) from D_StockDetail where Quantity < 0"_qs), u"0"_qs);
+    EXPECT_EQ(scalar(c, u"select count(*) from D_Stock where Quantity < 0"_qs), u"0"_qs);
+    // Nothing lost, nothing that nobody saved, nothing deleted still there.
+    QSet<QString> stored;
+    for (const QString &t : {u"I_Buy"_qs, u"I_BReturn"_qs})
+        for (const QString &no : billNos(c, t))
+            stored.insert(no);
+    for (const QString &no : ledger.saved)
+        EXPECT_TRUE(stored.contains(no) || ledger.deleted.contains(no) || terminate) << qPrintable(no);
+    for (const QString &no : stored)
+        EXPECT_TRUE(ledger.saved.contains(no) || terminate) << qPrintable(no);
+    for (const QString &no : ledger.deleted)
+        EXPECT_FALSE(stored.contains(no)) << qPrintable(no);
+    EXPECT_GT(ledger.ok, writers * ops / 4);
+    EXPECT_GT(ledger.refused, 0);
+    if (terminate)
+        EXPECT_GT(ledger.lost, 0);
+}
+
+} // namespace
+
+// TAMSA_BILL_STRESS_OPS=250 gives the full 8 x 250 run; the default keeps ctest short on two cores.
+TEST(BillConcurrency, EightWritersOnSharedGoods)
+{
+    stress(8, stressOps(25), false);
+}
+
+TEST(BillConcurrency, BackendsTerminatedAtRandom)
+{
+    stress(8, stressOps(25) * 3 / 5, true);
+}

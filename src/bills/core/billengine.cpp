@@ -111,12 +111,18 @@ Row rowOf(const Result &r, int i, const QStringList &skip = {})
     return row;
 }
 
-std::optional<Bill> loadBill(
-    Connection &c, const BillKind &kind, const QString &billNo, bool forUpdate, int *statements)
+enum class Lock { None, Share, Exclusive };
+
+// The stored bill; Exclusive locks its head for a replacement or deletion, Share for a reversal, which only reads
+// it (and so does not wait for bills that merely refer to it).
+std::optional<Bill> loadBill(Connection &c, const BillKind &kind, const QString &billNo, Lock lock, int *statements)
 {
     ++*statements;
-    const Result head = c.exec(u"select xmin::text as xmin, * from %1 where BillNo = $1%2"_qs.arg(
-                                   sqlIdentifier(kind.masterTable), forUpdate ? u" for update"_qs : QString()),
+    const QString clause = lock == Lock::Exclusive ? u" for update"_qs
+        : lock == Lock::Share                      ? u" for no key update"_qs
+                                                   : QString();
+    const Result head = c.exec(
+        u"select xmin::text as xmin, * from %1 where BillNo = $1%2"_qs.arg(sqlIdentifier(kind.masterTable), clause),
         {billNo});
     if (head.rowCount() != 1)
         return std::nullopt;
@@ -318,7 +324,7 @@ bool ReadNegStock(Connection &connection)
 std::optional<Bill> LoadBill(Connection &connection, const BillKind &kind, const QString &billNo)
 {
     int statements = 0;
-    return loadBill(connection, kind, billNo, false, &statements);
+    return loadBill(connection, kind, billNo, Lock::None, &statements);
 }
 
 Bill RedCopy(const Bill &stored)
@@ -374,7 +380,7 @@ BillOutcome SaveBill(
             int sent = 0;
             if (isNew && !redOf.isEmpty()) {
                 // The original stays locked until the red bill is in, so two reversals cannot both pass.
-                const auto original = loadBill(connection, kind, redOf, true, &sent);
+                const auto original = loadBill(connection, kind, redOf, Lock::Share, &sent);
                 if (!original)
                     throw BillRefusal(msg::BillGone);
                 if (kind.refuseRed)
@@ -395,7 +401,7 @@ BillOutcome SaveBill(
                     > 0)
                     throw BillRefusal(msg::BillNumberTaken.arg(billNo));
             } else {
-                const auto stored = loadBill(connection, kind, billNo, true, &sent);
+                const auto stored = loadBill(connection, kind, billNo, Lock::Exclusive, &sent);
                 if (!stored)
                     throw BillRefusal(msg::BillGone);
                 if (!expectedVersion.isEmpty() && stored->head.text(u"xmin"_qs) != expectedVersion)
@@ -440,7 +446,7 @@ BillOutcome DeleteBill(Connection &connection, const BillKind &kind, const QStri
     try {
         inTransaction(connection, [&] {
             int sent = 0;
-            const auto stored = loadBill(connection, kind, billNo.trimmed(), true, &sent);
+            const auto stored = loadBill(connection, kind, billNo.trimmed(), Lock::Exclusive, &sent);
             if (!stored)
                 throw BillRefusal(msg::BillGone);
             if (kind.refuseDelete)

@@ -188,6 +188,21 @@ PostingStep postLastBuyPrice()
     };
 }
 
+PostingStep lockSources(const QString &linkColumn, const QString &table)
+{
+    const QString sql
+        = u"select 1 from %1 where BillNo = any($1::text[]::citext[]) order by BillNo for no key update"_qs.arg(
+            sqlIdentifier(table));
+    return [linkColumn, sql](const PostingRun &run) {
+        ArrayText sources;
+        for (const BillLine &line : run.bill.lines)
+            if (!line.row.isEmpty(linkColumn))
+                sources.add(line.row.text(linkColumn));
+        if (!sources.isEmpty())
+            run.exec(sql, {sources.value()});
+    };
+}
+
 PostingStep when(const QString &column, qint64 value, PostingStep step)
 {
     return [column, value, step](const PostingRun &run) {
@@ -292,7 +307,8 @@ std::vector<BillKind> makeKinds()
             return msg::BillBuyPaidNoRed;
         return anyLine(stored, u"ReturnQty"_qs) ? msg::BillBuyReturnedNoRed : QString();
     };
-    buy.postings = {postCostPrices(Direction::In), postStock(u"StoreId"_qs, Direction::In),
+    buy.postings = {lockSources(u"OrderBillNo"_qs, u"I_BOrder"_qs), postCostPrices(Direction::In),
+        postStock(u"StoreId"_qs, Direction::In),
         postBalance(u"B_Supplier"_qs, u"Payable"_qs, u"SupplierId"_qs, u"SupplierId"_qs, +1), postOrderTaken(1),
         postLastBuyPrice()};
     kinds.push_back(buy);
@@ -320,7 +336,8 @@ std::vector<BillKind> makeKinds()
     ret.refuseRed = [](const Bill &stored) {
         return stored.head.decimal(u"TakeAmount"_qs) > Decimal(0) ? msg::BillBuyPaidNoRed : QString();
     };
-    ret.postings = {postCostPrices(Direction::Out), postStock(u"StoreId"_qs, Direction::Out),
+    ret.postings = {lockSources(u"BuyBillNo"_qs, u"I_Buy"_qs), postCostPrices(Direction::Out),
+        postStock(u"StoreId"_qs, Direction::Out),
         when(u"IsRCash"_qs, 0, postBalance(u"B_Supplier"_qs, u"Payable"_qs, u"SupplierId"_qs, u"SupplierId"_qs, -1)),
         when(u"IsRCash"_qs, 1, postBalance(u"B_Bank"_qs, u"Amount"_qs, u"BankId"_qs, u"BankId"_qs, +1)),
         postBuyReturned()};

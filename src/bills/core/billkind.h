@@ -78,6 +78,9 @@ PostingStep postBalance(
     const QString &table, const QString &column, const QString &keyColumn, const QString &headKey, int sign);
 // The goods' last purchase price (net of discount); reversals and red bills leave it.
 PostingStep postLastBuyPrice();
+// Locks the source bills (`table`, in number order) the lines name in `linkColumn`; placed first, so a bill locks
+// its sources before goods and stock, in the same order as a reversal of the source itself.
+PostingStep lockSources(const QString &linkColumn, const QString &table);
 // Runs `step` only when the head's `column` equals `value`.
 PostingStep when(const QString &column, qint64 value, PostingStep step);
 
