@@ -1,0 +1,136 @@
+// tamsa-cli bill: documents entered headless go through the same engine, checks and messages as the window.
+#include "accounttemplate.h"
+#include "billtestdata.h"
+#include "messages.h"
+#include "operators.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tamsa;
+using namespace tamsa::test;
+
+namespace {
+
+struct CliRun
+{
+    int code;
+    QString out, err;
+};
+
+class BillCli : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        seedBillMasters(c);
+        c.exec(
+            u"insert into B_Operator (OperatorId, Code, Name, Password, SysManager) values (2, '02', '店员', $1, 0)"_qs,
+            {HashOperatorPassword(u"pw"_qs)});
+    }
+
+    CliRun cli(QStringList args, const QString &operatorPassword = {})
+    {
+        args << u"--database"_qs << db.name() << u"--server"_qs << testServer().server << u"--login"_qs
+             << testServer().login;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"TAMSA_OPERATOR_PASSWORD"_qs, operatorPassword);
+        p.setProcessEnvironment(env);
+        p.start(QString::fromUtf8(TAMSA_CLI), args);
+        p.waitForFinished(120000);
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+            QString::fromUtf8(p.readAllStandardError()).trimmed()};
+    }
+    QString file(const char *json)
+    {
+        const QString path = dir.filePath(QString::number(++files) + u".json"_qs);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(json);
+        return path;
+    }
+
+    TestDatabase db {accountTemplate()};
+    Connection &c = db.connection();
+    QTemporaryDir dir;
+    int files = 0;
+};
+
+const char *const kPurchase = R"({"head": {"BillDate": "2026-03-01", "SupplierId": 1, "StoreId": "1"},
+    "lines": [{"GoodsId": 1, "Quantity": "10", "Price": 2.5},
+              {"GoodsId": 2, "Quantity": 3, "Price": 10.1,
+               "cs": [{"ColorId": 1, "SizeId": 1, "Quantity": 1}, {"ColorId": 2, "SizeId": 2, "Quantity": 2}]}]})";
+
+} // namespace
+
+TEST_F(BillCli, SaveShowEditRedDelete)
+{
+    CliRun r = cli({u"bill"_qs, u"save"_qs, u"Buy"_qs, u"--json"_qs, file(kPurchase)});
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    const QString no = r.out;
+    EXPECT_EQ(scalar(c, u"select Amount from I_Buy where BillNo = $1"_qs, {no}), u"55.30"_qs);
+
+    r = cli({u"bill"_qs, u"show"_qs, u"Buy"_qs, no});
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    const QJsonObject shown = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(shown[u"head"_qs][u"BillNo"_qs].toString(), no);
+    EXPECT_EQ(shown[u"head"_qs][u"Operator"_qs].toString(), u"系统管理员"_qs);
+    const QJsonArray lines = shown[u"lines"_qs].toArray();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1][u"cs"_qs].toArray().size(), 2);
+    EXPECT_EQ(lines[1][u"Price"_qs].toDouble(), 10.1);
+
+    // What show prints saves back as an edit of the same bill.
+    QByteArray edited = r.out.toUtf8();
+    edited.replace("\"Quantity\": 10,", "\"Quantity\": 4,").replace("\"Quantity\": 10}", "\"Quantity\": 4}");
+    r = cli({u"bill"_qs, u"save"_qs, u"Buy"_qs, u"--json"_qs, file(edited.constData()), u"--billno"_qs, no});
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    EXPECT_EQ(r.out, no);
+    EXPECT_EQ(scalar(c, u"select Quantity from D_Stock where GoodsId = 1"_qs), u"4.0000"_qs);
+
+    r = cli({u"bill"_qs, u"red"_qs, u"Buy"_qs, no});
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    EXPECT_NE(r.out, no);
+    EXPECT_EQ(scalar(c, u"select sum(Quantity) from D_Stock"_qs), u"0.0000"_qs);
+    r = cli({u"bill"_qs, u"red"_qs, u"Buy"_qs, no});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, msg::BillAlreadyRed);
+
+    EXPECT_EQ(cli({u"bill"_qs, u"delete"_qs, u"Buy"_qs, no}).code, 0);
+    r = cli({u"bill"_qs, u"delete"_qs, u"Buy"_qs, no});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, msg::BillGone);
+    EXPECT_TRUE(replayMismatches(c).isEmpty());
+}
+
+TEST_F(BillCli, RefusalsAndMalformedInput)
+{
+    CliRun r = cli({u"bill"_qs, u"save"_qs, u"BReturn"_qs, u"--json"_qs,
+        file(R"({"head": {"BillDate": "2026-03-01", "SupplierId": 1, "StoreId": 1, "IsRCash": 0},
+                 "lines": [{"GoodsId": 1, "Quantity": 1, "Price": 1}]})")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, msg::BillSaveFailed + msg::BillNegativeStock.arg(u"袜子"_qs));
+    r = cli({u"bill"_qs, u"save"_qs, u"Buy"_qs, u"--json"_qs, file(R"({"head": {"SupplierId": 1}, "lines": []})")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, msg::BillDateEmpty);
+
+    for (const char *bad : {"{", R"({"head": [], "lines": []})", R"({"head": {}, "lines": [{"cs": 1}]})"})
+        EXPECT_EQ(cli({u"bill"_qs, u"save"_qs, u"Buy"_qs, u"--json"_qs, file(bad)}).code, 2) << bad;
+    EXPECT_EQ(cli({u"bill"_qs, u"save"_qs, u"Sale9"_qs, u"--json"_qs, file(kPurchase)}).code, 2);
+    EXPECT_EQ(cli({u"bill"_qs, u"show"_qs, u"Buy"_qs}).code, 2);
+
+    // Another operator acts with its own password and rights.
+    r = cli({u"bill"_qs, u"save"_qs, u"Buy"_qs, u"--json"_qs, file(kPurchase), u"--operator"_qs, u"02"_qs});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, msg::LoginWrongPassword.trimmed()); // the run trims what it reads
+    r = cli({u"bill"_qs, u"save"_qs, u"Buy"_qs, u"--json"_qs, file(kPurchase), u"--operator"_qs, u"02"_qs}, u"pw"_qs);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, msg::NoModuleRight.trimmed());
+    EXPECT_EQ(scalar(c, u"select count(*) from I_Buy"_qs), u"0"_qs);
+}
