@@ -113,24 +113,35 @@ begin
 end
 $$;
 
--- The cost postings of one bill: lines of the same goods are summed first (quantity-weighted price), so two lines
--- of one goods average exactly like one line of their total.
+-- The cost postings of one bill, as UpdateCostPrice once per goods: lines of the same goods are summed first
+-- (quantity-weighted price), so two lines of one goods average exactly like one line of their total. The goods
+-- are locked in id order first; then one statement reads their stock and writes the new averages.
 create or replace function UpdateCostPrices(a_IsIn integer, a_GoodsIds integer[], a_Quantities numeric[],
                                             a_Prices numeric[]) returns void
     language plpgsql as $$
 declare
-    r record;
+    sgn numeric := case when coalesce(a_IsIn, 0) <> 0 then 1 else -1 end;
 begin
-    for r in
-        select l.GoodsId, sum(l.Quantity) as Quantity,
-               case when sum(l.Quantity) = 0 then 0
-                    else sum(l.Quantity * coalesce(l.Price, 0)) / sum(l.Quantity) end as Price
-        from unnest(a_GoodsIds, a_Quantities, a_Prices) as l(GoodsId, Quantity, Price)
-        group by l.GoodsId
-        order by l.GoodsId
-    loop
-        perform UpdateCostPrice(a_IsIn, r.GoodsId, r.Quantity, r.Price);
-    end loop;
+    perform 1 from B_Goods g
+    where g.GoodsId in (select * from unnest(a_GoodsIds))
+    order by g.GoodsId
+    for no key update;
+
+    update B_Goods g set CPrice = x.new_cost
+    from (select a.GoodsId,
+                 round(case when a.delta > 0 and a.stock <= 0 then a.price
+                            when a.delta = 0 or a.stock + a.delta <= 0 then a.old_cost
+                            else (a.stock * a.old_cost + a.delta * a.price) / (a.stock + a.delta) end, 6) as new_cost,
+                 a.old_cost
+          from (select l.GoodsId, sgn * sum(l.Quantity) as delta,
+                       case when sum(l.Quantity) = 0 then 0
+                            else sum(l.Quantity * coalesce(l.Price, 0)) / sum(l.Quantity) end as price,
+                       coalesce(min(b.CPrice), 0) as old_cost,
+                       coalesce((select sum(s.Quantity) from D_Stock s where s.GoodsId = l.GoodsId), 0) as stock
+                from unnest(a_GoodsIds, a_Quantities, a_Prices) as l(GoodsId, Quantity, Price)
+                join B_Goods b on b.GoodsId = l.GoodsId
+                group by l.GoodsId) a) x
+    where g.GoodsId = x.GoodsId and x.new_cost is distinct from x.old_cost;
 end
 $$;
 
@@ -232,43 +243,52 @@ declare
     negTotal boolean := coalesce(a_NegStock, 0) <> 0 or coalesce(a_IsIn, 0) <> 0;
     refused integer;
 begin
-    perform 1 from D_StockDetail s
-    where s.StoreId = a_StoreId
-      and (s.GoodsId, s.ColorId, s.SizeId) in (select * from unnest(a_GoodsIds, a_ColorIds, a_SizeIds))
-    order by s.GoodsId, s.ColorId, s.SizeId
-    for no key update;
-    perform 1 from D_Stock s
-    where s.StoreId = a_StoreId and s.GoodsId in (select * from unnest(a_GoodsIds))
-    order by s.GoodsId
-    for no key update;
+    -- Only rows that a refusable step lowers need the test, and only they are locked (in key order) before it
+    -- reads them; everything else is a plain relative upsert.
+    if not neg and exists (select 1 from unnest(a_Quantities) as t(q) where sgn * t.q < 0) then
+        perform 1 from D_StockDetail s
+        where s.StoreId = a_StoreId
+          and (s.GoodsId, s.ColorId, s.SizeId) in (
+              select t.g, t.c, t.s from unnest(a_GoodsIds, a_ColorIds, a_SizeIds, a_Quantities) as t(g, c, s, q)
+              where sgn * t.q < 0)
+        order by s.GoodsId, s.ColorId, s.SizeId
+        for no key update;
+        if not negTotal then
+            perform 1 from D_Stock s
+            where s.StoreId = a_StoreId
+              and s.GoodsId in (select t.g from unnest(a_GoodsIds, a_Quantities) as t(g, q) where sgn * t.q < 0)
+            order by s.GoodsId
+            for no key update;
+        end if;
 
-    with r as (
-        select t.o, t.line, t.g, t.c, t.s, sgn * coalesce(t.q, 0) as d
-        from unnest(a_LineNos, a_GoodsIds, a_ColorIds, a_SizeIds, a_Quantities) with ordinality as t(line, g, c, s, q, o)
-        join B_Goods b on b.GoodsId = t.g and b.IsStock = 1
-    ),
-    cs as (
-        select r.line, r.o, r.g, r.d,
-               coalesce(sd.Quantity, 0) + sum(r.d) over (partition by r.g, r.c, r.s order by r.o) as after
-        from r
-        left join D_StockDetail sd
-               on sd.GoodsId = r.g and sd.StoreId = a_StoreId and sd.ColorId = r.c and sd.SizeId = r.s
-    ),
-    lines as (
-        select r.line, r.g, min(r.o) as o, sum(r.d) as d from r group by r.line, r.g
-    ),
-    tot as (
-        select l.line, l.o, l.g, l.d,
-               coalesce(st.Quantity, 0) + sum(l.d) over (partition by l.g order by l.line, l.o) as after
-        from lines l
-        left join D_Stock st on st.GoodsId = l.g and st.StoreId = a_StoreId
-    )
-    select x.g into refused
-    from (select cs.line, 0 as lvl, cs.o, cs.g from cs where not neg and cs.d < 0 and cs.after < 0
-          union all
-          select tot.line, 1, tot.o, tot.g from tot where not negTotal and tot.d < 0 and tot.after < 0) x
-    order by x.line, x.lvl, x.o
-    limit 1;
+        with r as (
+            select t.o, t.line, t.g, t.c, t.s, sgn * coalesce(t.q, 0) as d
+            from unnest(a_LineNos, a_GoodsIds, a_ColorIds, a_SizeIds, a_Quantities) with ordinality as t(line, g, c, s, q, o)
+            join B_Goods b on b.GoodsId = t.g and b.IsStock = 1
+        ),
+        cs as (
+            select r.line, r.o, r.g, r.d,
+                   coalesce(sd.Quantity, 0) + sum(r.d) over (partition by r.g, r.c, r.s order by r.o) as after
+            from r
+            left join D_StockDetail sd
+                   on sd.GoodsId = r.g and sd.StoreId = a_StoreId and sd.ColorId = r.c and sd.SizeId = r.s
+        ),
+        lines as (
+            select r.line, r.g, min(r.o) as o, sum(r.d) as d from r group by r.line, r.g
+        ),
+        tot as (
+            select l.line, l.o, l.g, l.d,
+                   coalesce(st.Quantity, 0) + sum(l.d) over (partition by l.g order by l.line, l.o) as after
+            from lines l
+            left join D_Stock st on st.GoodsId = l.g and st.StoreId = a_StoreId
+        )
+        select x.g into refused
+        from (select cs.line, 0 as lvl, cs.o, cs.g from cs where cs.d < 0 and cs.after < 0
+              union all
+              select tot.line, 1, tot.o, tot.g from tot where not negTotal and tot.d < 0 and tot.after < 0) x
+        order by x.line, x.lvl, x.o
+        limit 1;
+    end if;
     if refused is not null then
         return refused;
     end if;
