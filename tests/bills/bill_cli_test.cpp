@@ -49,7 +49,7 @@ protected:
     }
     QString file(const char *json)
     {
-        const QString path = dir.filePath(QString::number(++files) + u".json"_qs);
+        QString path = dir.filePath(QString::number(++files) + u".json"_qs);
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write(json);

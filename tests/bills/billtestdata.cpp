@@ -20,7 +20,7 @@ void seedBillMasters(Connection &c)
                  "update S_AccountInfo set NegStock = 0;"_qs);
 }
 
-BillLine billLine(qint64 goods, const char *quantity, const char *price, std::vector<CsQty> cs)
+BillLine billLine(qint64 goods, const char *quantity, const char *price, const std::vector<CsQty> &cs)
 {
     BillLine line;
     line.row.set(u"GoodsId"_qs, goods);

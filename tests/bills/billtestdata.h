@@ -19,7 +19,7 @@ struct CsQty
 };
 
 // One goods line; `cs` empty for goods without colours and sizes.
-bills::BillLine billLine(qint64 goods, const char *quantity, const char *price, std::vector<CsQty> cs = {});
+bills::BillLine billLine(qint64 goods, const char *quantity, const char *price, const std::vector<CsQty> &cs = {});
 
 // A bill head dated today with supplier and (when not 0) store.
 bills::Bill billHead(qint64 supplier, qint64 store);

@@ -407,6 +407,7 @@ void stress(int writers, int ops, bool terminate)
     std::vector<std::atomic<int>> pids(static_cast<size_t>(writers));
     std::atomic<int> running {writers};
     std::vector<std::thread> threads;
+    threads.reserve(static_cast<size_t>(writers));
     for (int w = 0; w < writers; ++w) {
         threads.emplace_back([&, w] {
             Rng rng(static_cast<unsigned>(1000 + w));

@@ -187,7 +187,7 @@ std::optional<Bill> billFromJson(const QByteArray &json, QString *error)
         return std::nullopt;
     }
     int n = 0;
-    for (const QJsonValue &l : lines.toArray()) {
+    for (const QJsonValue l : lines.toArray()) {
         ++n;
         BillLine line;
         if (!rowOf(l, line.row, u"cs"_qs, error)) {
@@ -199,7 +199,7 @@ std::optional<Bill> billFromJson(const QByteArray &json, QString *error)
             *error = u"第 %1 行：cs 必须是数组"_qs.arg(n);
             return std::nullopt;
         }
-        for (const QJsonValue &c : cs.toArray()) {
+        for (const QJsonValue c : cs.toArray()) {
             Row row;
             if (!rowOf(c, row, {}, error)) {
                 *error = u"第 %1 行 cs：%2"_qs.arg(n).arg(*error);

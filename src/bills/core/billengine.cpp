@@ -41,6 +41,7 @@ std::vector<Column> tableColumns(Connection &c, const QString &table, int *state
                             "order by a.attnum"_qs,
         {table.toLower()});
     std::vector<Column> columns;
+    columns.reserve(static_cast<size_t>(r.rowCount()));
     for (int i = 0; i < r.rowCount(); ++i)
         columns.push_back({r.text(i, 0), r.text(i, 1)});
     const QMutexLocker lock(&mutex);

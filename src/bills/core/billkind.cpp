@@ -203,7 +203,7 @@ PostingStep lockSources(const QString &linkColumn, const QString &table)
     };
 }
 
-PostingStep when(const QString &column, qint64 value, PostingStep step)
+PostingStep when(const QString &column, qint64 value, const PostingStep &step)
 {
     return [column, value, step](const PostingRun &run) {
         if (!run.bill.head.isEmpty(column) && run.bill.head.integer(column) == value)

@@ -82,6 +82,6 @@ PostingStep postLastBuyPrice();
 // its sources before goods and stock, in the same order as a reversal of the source itself.
 PostingStep lockSources(const QString &linkColumn, const QString &table);
 // Runs `step` only when the head's `column` equals `value`.
-PostingStep when(const QString &column, qint64 value, PostingStep step);
+PostingStep when(const QString &column, qint64 value, const PostingStep &step);
 
 } // namespace tamsa::bills
