@@ -1,3 +1,4 @@
+#include "filereplacement.h"
 #include "localcluster.h"
 #include "messages.h"
 #include "process.h"
@@ -6,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace tamsa {
@@ -60,22 +60,18 @@ bool BackupDatabase(Connection &connection, const QString &database, const QStri
 {
     if (const QString bad = checkDatabaseName(database); !bad.isEmpty())
         return fail(reason, msg::BackupFailed.arg(bad));
-    // Written beside the target and renamed over it when complete: an old backup is never
-    // replaced by half a new one.
-    const QString partial = file + u".part"_qs;
+    // An old backup is never replaced by half a new one.
+    FileReplacement replacement(file);
+    if (replacement.path().isEmpty())
+        return fail(reason, msg::BackupFailed.arg(file));
     QProcessEnvironment env = toolEnvironment(connection);
     env.insert(u"PGDATABASE"_qs, physicalDatabaseName(database));
-    const ProcessResult r = runTool(
-        u"pg_dump"_qs, {u"--format=custom"_qs, u"--no-owner"_qs, u"--no-privileges"_qs, u"--file="_qs + partial}, env);
-    if (!r.ok()) {
-        QFile::remove(partial);
+    const ProcessResult r = runTool(u"pg_dump"_qs,
+        {u"--format=custom"_qs, u"--no-owner"_qs, u"--no-privileges"_qs, u"--file="_qs + replacement.path()}, env);
+    if (!r.ok())
         return fail(reason, msg::BackupFailed.arg(r.output));
-    }
-    QFile::remove(file);
-    if (!QFile::rename(partial, file)) {
-        QFile::remove(partial);
+    if (!replacement.commit())
         return fail(reason, msg::BackupFailed.arg(file));
-    }
     return true;
 }
 

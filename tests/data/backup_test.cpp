@@ -1,7 +1,10 @@
+#include "filewatch.h"
 #include "pgtest.h"
 #include "sqlhelpers.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -95,4 +98,29 @@ TEST(BackupRestore, FailedBackupKeepsTheOldFile)
     EXPECT_TRUE(reason.startsWith(u"备份失败"_qs));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("an older backup"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {u"keep.dat"_qs})
+        << "nothing left behind";
+}
+
+TEST(BackupRestore, ABackupReplacesTheOldFileInOneStepAndTouchesNothingElse)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"keep.dat"_qs);
+    const QString notOurs = file + u".part"_qs;
+    for (const auto &[path, bytes] : {std::pair {file, "an older backup"}, std::pair {notOurs, "somebody's file"}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    TestDatabase db;
+    InPlaceWatch watch(dir.path());
+    QString reason;
+    ASSERT_TRUE(BackupDatabase(db.connection(), db.name(), file, &reason)) << qPrintable(reason);
+    EXPECT_EQ(watch.changedInPlace(), QStringList()) << "the old backup is never removed before the new one is there";
+    QFile f(notOurs);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("somebody's file"));
+    EXPECT_GT(QFileInfo(file).size(), 100);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+        (QStringList {u"keep.dat"_qs, u"keep.dat.part"_qs}));
 }

@@ -1,8 +1,11 @@
 #include "columnspec.h"
+#include "filewatch.h"
 #include "gridexport.h"
 #include "rowset.h"
 #include "rowsetmodel.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -100,8 +103,15 @@ TEST(RowSetModel, FormatsAndMasksOnScreenAndInExports)
 
     QTemporaryDir dir;
     QString error;
+    {
+        QFile old(dir.filePath(u"out.xlsx"_qs));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older export");
+    }
+    tamsa::test::InPlaceWatch watch(dir.path());
     ASSERT_TRUE(exportToXlsx(model, dir.filePath(u"out"_qs), &error)) << qPrintable(error);
-    EXPECT_TRUE(QFile::exists(dir.filePath(u"out.xlsx"_qs)));
+    EXPECT_EQ(watch.changedInPlace(), QStringList()) << "the old file is replaced in one step";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {u"out.xlsx"_qs});
     EXPECT_EQ(exportPath(u"a.xlsx"_qs), u"a.xlsx"_qs);
     // The sheet holds what the grid showed: the mask, never a cost, and no hidden column.
     QProcess unzip;

@@ -1,6 +1,7 @@
 // The print menu, the template manager and the designer against a real account database,
 // with the prompts answered by the test instead of a person.
 #include "accounttemplate.h"
+#include "filewatch.h"
 #include "frmreportdesigner.h"
 #include "frmreportedit.h"
 #include "messages.h"
@@ -192,7 +193,14 @@ TEST_F(ReportManager, ImportKeepsTheFileNameAndBytesAndRefusesForeignFiles)
     EXPECT_EQ(store.load(rows[0].rptId)->rptData, bytes);
 
     prompts.file = dir.filePath(u"exported"_qs);
+    {
+        QFile old(prompts.file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older export");
+    }
+    tamsa::test::InPlaceWatch watch(dir.path());
     edit.btnExportClick();
+    EXPECT_EQ(watch.changedInPlace(), QStringList()) << "the old file is replaced whole";
     EXPECT_EQ(prompts.proposedNames, QStringList {u"sales.frf"_qs});
     QFile out(prompts.file);
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));

@@ -1,5 +1,6 @@
 // Real output: PDFs rendered through the command-line seam and read back with pdftotext,
 // bar codes rendered to images and read back with zbarimg.
+#include "filewatch.h"
 #include "layout.h"
 #include "painter.h"
 #include "rendercommand.h"
@@ -110,6 +111,19 @@ TEST(PdfOutput, RenderCommandRefusesBadInputWithoutWritingAnything)
     EXPECT_EQ(renderCommand({u"--template"_qs, tpl, u"--pdf"_qs, pdf}), 2);
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_EQ(renderCommand({u"--template"_qs}), 2);
+}
+
+TEST(PdfOutput, AnExistingFileIsReplacedWhole)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"out.pdf"_qs);
+    writeFile(pdf, "an older report");
+    tamsa::test::InPlaceWatch watch(dir.path());
+    ASSERT_TRUE(writePdf(PreparedReport(), pdf));
+    EXPECT_EQ(watch.changedInPlace(), QStringList());
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("%PDF"));
 }
 
 TEST(PdfOutput, PrintedBarcodesScanBackToTheirValues)

@@ -1,5 +1,6 @@
 #include "gridexport.h"
 
+#include "filereplacement.h"
 #include "rowsetmodel.h"
 
 #include <QFile>
@@ -16,8 +17,9 @@ QString exportPath(const QString &path)
 bool exportToXlsx(const RowSetModel &model, const QString &path, QString *error)
 {
     const QString target = exportPath(path);
-    const QString partial = target + u".part"_qs;
-    lxw_workbook *book = workbook_new(QFile::encodeName(partial).constData());
+    FileReplacement replacement(target); // the old file stays whole until the new one is complete
+    lxw_workbook *book
+        = replacement.path().isEmpty() ? nullptr : workbook_new(QFile::encodeName(replacement.path()).constData());
     if (!book) {
         if (error)
             *error = target;
@@ -54,14 +56,11 @@ bool exportToXlsx(const RowSetModel &model, const QString &path, QString *error)
     }
     const lxw_error result = workbook_close(book);
     if (result != LXW_NO_ERROR) {
-        QFile::remove(partial);
         if (error)
             *error = QString::fromUtf8(lxw_strerror(result));
         return false;
     }
-    QFile::remove(target);
-    if (!QFile::rename(partial, target)) {
-        QFile::remove(partial);
+    if (!replacement.commit()) {
         if (error)
             *error = target;
         return false;

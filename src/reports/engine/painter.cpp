@@ -1,8 +1,8 @@
 #include "painter.h"
 
-#include <QFile>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 #include <cmath>
 
@@ -157,7 +157,8 @@ bool paintReport(QPagedPaintDevice &device, const PreparedReport &report, int fr
 
 bool writePdf(const PreparedReport &report, const QString &path)
 {
-    QFile file(path);
+    // An existing file is replaced only by a complete one.
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QPdfWriter writer(&file);
@@ -169,9 +170,10 @@ bool writePdf(const PreparedReport &report, const QString &path)
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     if (report.pages.isEmpty()) {
         QPainter p(&writer); // one blank page
-        return true;
+    } else if (!paintReport(writer, report)) {
+        return false;
     }
-    return paintReport(writer, report) && file.error() == QFileDevice::NoError;
+    return file.commit();
 }
 
 } // namespace tamsa::reports

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace tamsa::reports {
@@ -201,8 +202,8 @@ void TfrmReportEdit::btnExportClick()
     guarded([&] { stored = ReportStore(m_host.connection()).load(row->rptId); });
     if (!stored)
         return;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(stored->rptData) != stored->rptData.size())
+    QSaveFile f(path); // an existing file is replaced only by a complete one
+    if (!f.open(QIODevice::WriteOnly) || f.write(stored->rptData) != stored->rptData.size() || !f.commit())
         ShowMsg(msg::RptFileWriteFailed.arg(path), MsgError);
 }
 
