@@ -95,6 +95,7 @@ bool RestoreDatabase(
     try {
         admin.open(connection.address(), u"master"_qs);
     } catch (const DbError &e) {
+        rethrowIfLost(e);
         return fail(reason, msg::RestoreFailed.arg(e.message()));
     }
     if (!CreateDatabase(admin, temporary, &why))
@@ -122,6 +123,7 @@ bool RestoreDatabase(
             DropDatabase(admin, retired);
     } catch (const DbError &e) {
         DropDatabase(admin, temporary);
+        rethrowIfLost(e);
         return fail(reason, msg::RestoreFailed.arg(e.message()));
     }
     return true;

@@ -368,7 +368,18 @@ void Connection::useDatabase(const QString &database)
         throw DbError(u"事务进行中，不能切换数据库"_qs, u"25001"_qs, false);
     // The new session is opened before the old one is given up, so a failed switch
     // leaves the connection where it was.
-    open(m_address, database, m_timeout);
+    try {
+        open(m_address, database, m_timeout);
+    } catch (const DbError &e) {
+        if (!m_conn)
+            throw;
+        PGresult *probe = PQexec(m_conn, "select 1");
+        const bool answers = PQresultStatus(probe) == PGRES_TUPLES_OK;
+        PQclear(probe);
+        if (!answers)
+            throw;
+        throw DbError(e.message(), e.sqlState(), false);
+    }
 }
 
 QString Connection::serverVersion() const

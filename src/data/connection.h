@@ -16,7 +16,8 @@ struct pg_result;
 
 namespace tamsa {
 
-class DbError : public std::runtime_error
+// Final, so that rethrowing a copy never slices.
+class DbError final : public std::runtime_error
 {
 public:
     DbError(const QString &message, QString sqlState, bool connectionLost);
@@ -33,6 +34,15 @@ private:
 
 // True for SQLSTATE class 08 and the shutdown codes 57P01..57P03.
 bool isConnectionLostState(const QString &sqlState);
+
+// The first statement of every local catch of a DbError: an operation may turn the failures it
+// can explain into its own refusal, but a lost connection always goes on to the program's
+// reconnect policy (guarded() and the main window's handler).
+inline void rethrowIfLost(const DbError &error)
+{
+    if (error.isConnectionLost())
+        throw error;
+}
 
 // What it takes to reach a server. `server` is "(local)" or "." for the embedded default,
 // a directory of a PostgreSQL Unix socket, or host[:port].
@@ -99,7 +109,9 @@ public:
     void open(const ServerAddress &address, const QString &database, int timeoutSeconds = 8);
     void close();
     bool isOpen() const;
-    // Closes and reopens on another database; refused inside a transaction.
+    // Closes and reopens on another database; refused inside a transaction. A failed switch
+    // leaves the session where it was; it counts as a lost connection only when that session
+    // no longer answers either (a missing database is a refusal).
     void useDatabase(const QString &database);
 
     const ServerAddress &address() const { return m_address; }

@@ -25,6 +25,7 @@ bool ConnectServer(Connection &connection, const QString &server, const QString 
         connection.open({server, login, password}, database, 8);
         return true;
     } catch (const DbError &e) {
+        // Whether the server can be reached is the question asked: a refusal, not a lost connection.
         setReason(reason, e.message());
     } catch (const LocalClusterError &e) {
         setReason(reason, e.message());
@@ -83,6 +84,7 @@ bool CreateDatabase(Connection &connection, const QString &name, DatabaseCollati
         connection.execScript(sql);
         return true;
     } catch (const DbError &e) {
+        rethrowIfLost(e);
         setReason(reason, e.message());
         return false;
     }
@@ -98,6 +100,7 @@ bool DropDatabase(Connection &connection, const QString &name, QString *reason)
         connection.execScript(u"drop database %1"_qs.arg(sqlIdentifier(name)));
         return true;
     } catch (const DbError &e) {
+        rethrowIfLost(e);
         setReason(reason, e.message());
         return false;
     }
@@ -109,6 +112,7 @@ bool UseDatabase(Connection &connection, const QString &name, QString *reason)
         connection.useDatabase(name);
         return true;
     } catch (const DbError &e) {
+        rethrowIfLost(e);
         setReason(reason, e.message());
     } catch (const LocalClusterError &e) {
         setReason(reason, e.message());

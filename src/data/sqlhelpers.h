@@ -1,6 +1,8 @@
 // The database operations every window uses: connecting, databases, scripts, backups and
 // a handful of generic queries. Operations that return bool report failure that way (and by
-// a message where one is named); the others raise DbError to the caller.
+// a message where one is named); the others raise DbError to the caller. A lost connection is
+// never a false result: it is raised (ConnectServer and TestServerConnection excepted, whose
+// answer is whether a connection could be made).
 #pragma once
 
 #include "connection.h"

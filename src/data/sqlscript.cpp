@@ -40,6 +40,7 @@ bool RunSqlScript(Connection &connection, const QString &path)
         }
         runBatch();
     } catch (const DbError &e) {
+        rethrowIfLost(e);
         ShowMsg(msg::ScriptError + e.message(), MsgNotice);
         return false;
     }

@@ -26,8 +26,7 @@ QString GetBillNo(Connection &connection, const QString &key)
             return {};
         return formatBillNo(r.text(0, 0), r.text(0, 1), std::get<QDate>(r.value(0, 2)), toInt(r.value(0, 3)));
     } catch (const DbError &e) {
-        if (e.isConnectionLost())
-            throw;
+        rethrowIfLost(e);
         return {};
     }
 }

@@ -45,8 +45,7 @@ std::optional<DictEntry> readEntry(Connection &connection, const QString &key)
         entry->sql = r.text(0, u"VTSql"_qs).trimmed();
         return entry;
     } catch (const DbError &e) {
-        if (e.isConnectionLost())
-            throw; // the main window's handler reconnects
+        rethrowIfLost(e);
         ShowMsg(msg::DictionaryAccessFailed, msg::TitleError, MsgWarning);
         return std::nullopt;
     }
@@ -140,8 +139,7 @@ bool SaveDictionaryColumns(Connection &connection, const QString &key, const Dic
                    .affectedRows()
             == 1;
     } catch (const DbError &e) {
-        if (e.isConnectionLost())
-            throw;
+        rethrowIfLost(e);
         return false;
     }
 }

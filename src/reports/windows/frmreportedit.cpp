@@ -1,5 +1,6 @@
 #include "frmreportedit.h"
 
+#include "errorguard.h"
 #include "messages.h"
 #include "showmsg.h"
 
@@ -15,13 +16,15 @@ namespace tamsa::reports {
 
 namespace {
 
-// Database faults of the manager are shown, never dropped; the list stays as it was.
+// Database faults of the manager are shown, never dropped; the list stays as it was. A lost
+// connection goes on to the program's policy.
 template<typename F>
 void guarded(F &&f)
 {
     try {
         f();
     } catch (const DbError &e) {
+        rethrowIfLost(e);
         ShowMsg(msg::RptSaveFailed.arg(e.message()), MsgError);
     }
 }
@@ -42,7 +45,7 @@ TfrmReportEdit::TfrmReportEdit(ReportHost &host, ReportPrompts &prompts, QWidget
     const auto button = [&](const QString &name, const QString &caption, void (TfrmReportEdit::*slot)()) {
         auto *b = new QPushButton(caption, this);
         b->setObjectName(name);
-        connect(b, &QPushButton::clicked, this, slot);
+        connect(b, &QPushButton::clicked, this, [this, slot] { ::guarded([this, slot] { (this->*slot)(); }); });
         buttons->addWidget(b);
         return b;
     };
@@ -57,7 +60,7 @@ TfrmReportEdit::TfrmReportEdit(ReportHost &host, ReportPrompts &prompts, QWidget
     btnExit->setObjectName(u"btnExit"_qs);
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(btnExit);
-    connect(grdList, &QListWidget::itemDoubleClicked, this, &TfrmReportEdit::spbEditClick);
+    connect(grdList, &QListWidget::itemDoubleClicked, this, [this] { ::guarded([this] { spbEditClick(); }); });
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(grdList, 1);
     layout->addLayout(buttons);

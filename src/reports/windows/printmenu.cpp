@@ -16,6 +16,7 @@ void BuildPrintMenu(QMenu *menu, ReportHost &host, const std::function<void(QAct
     try {
         entries = ReportStore(host.connection()).list(host.moduleCode());
     } catch (const DbError &e) {
+        rethrowIfLost(e);
         ShowMsg(msg::RptPrintFailed.arg(e.message()), MsgError);
     }
     menu->clear();
@@ -78,6 +79,7 @@ void PrintTemplate(
         else
             prompts.printDirect(*report);
     } catch (const DbError &e) {
+        rethrowIfLost(e);
         ShowMsg(msg::RptPrintFailed.arg(e.message()), MsgError);
     }
 }

@@ -39,7 +39,7 @@ void discardDatabase(const Connection &like, const QString &database)
         admin.open(like.address(), u"master"_qs);
         DropDatabase(admin, database);
     } catch (const DbError &) {
-        // Nothing more can be done; the database is not registered.
+        // Best effort while the caller's own error is on its way: that one decides, lost or not.
     }
 }
 
@@ -171,6 +171,7 @@ bool LoadAccountParams(Connection &connection, Session &session, int accountSetI
         loaded.posStoreChoice = toInt(info.value(0, u"SeleStore"_qs)) != 0;
         loaded.purchaseCostDisplay = toInt(info.value(0, u"BuyDispCPrice"_qs)) != 0;
     } catch (const DbError &e) {
+        rethrowIfLost(e);
         ShowMsg(msg::AccountParamsError.arg(e.message()), MsgNotice);
         return false;
     }
@@ -226,6 +227,7 @@ DeleteOutcome DeleteAccountSet(Connection &connection, const AccountSetRow &row,
         try {
             admitted = hooks.adminLogin && hooks.adminLogin(connection);
         } catch (const DbError &e) {
+            rethrowIfLost(e);
             o.reason = e.message(); // e.g. an account database without operators
         }
         useRegistry(connection);
@@ -242,6 +244,7 @@ DeleteOutcome DeleteAccountSet(Connection &connection, const AccountSetRow &row,
         removeRow();
         o.result = DeleteOutcome::Deleted;
     } catch (const DbError &e) {
+        rethrowIfLost(e);
         o.result = DeleteOutcome::Failed;
         o.reason = e.message();
     }
@@ -263,6 +266,7 @@ Outcome CreateAccountSet(
     try {
         useRegistry(connection);
     } catch (const DbError &e) {
+        rethrowIfLost(e);
         return refuse(msg::CreateNoRegistry, Outcome::None, e.message());
     }
     try {
@@ -274,6 +278,7 @@ Outcome CreateAccountSet(
         if (DatabaseExists(connection, database))
             return refuse(msg::CreateExists, Outcome::DatabaseName);
     } catch (const DbError &e) {
+        rethrowIfLost(e);
         return refuse(msg::CreateNoRegistry, Outcome::None, e.message());
     }
 
@@ -295,6 +300,7 @@ Outcome CreateAccountSet(
             {name, database, dataPath, qint64(Edition)});
     } catch (const DbError &e) {
         discardDatabase(connection, database);
+        rethrowIfLost(e);
         UseDatabase(connection, registryName());
         return refuse(msg::CreateFailed, Outcome::None, e.message());
     }
@@ -323,7 +329,8 @@ bool CreateDemoAccountSet(Connection &connection, const QString &databaseName)
                 .rowCount()
             > 0)
             return false;
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        rethrowIfLost(e);
         return false;
     }
     BusyScope busy(msg::DemoCreating);
@@ -341,8 +348,9 @@ bool CreateDemoAccountSet(Connection &connection, const QString &databaseName)
         connection.exec(
             u"insert into AccountSet (AccSetName, DBName, SQLPath, Status, IsPos) values ($1, $2, $3, $4, 0)"_qs,
             {DemoAccountSetName, databaseName, dataPath, qint64(Edition)});
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         discardDatabase(connection, databaseName);
+        rethrowIfLost(e);
         UseDatabase(connection, registryName());
         return false;
     }

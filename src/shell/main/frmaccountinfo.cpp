@@ -171,7 +171,8 @@ void TfrmAccountInfo::btnOKClick()
         WriteAccountParams(connection(), session.accountSetId, p);
         RegistryAccess(connection()).setPos(session.accountSetId, chkIsPos->isChecked());
         LoadAccountParams(connection(), session, session.accountSetId);
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        rethrowIfLost(e);
         ShowMsg(msg::AccountInfoSaveFailed, MsgNotice);
     }
     accept();
