@@ -235,6 +235,7 @@ inline const QString RestoreOpenTitle = u"打开备份文件"_qs;
 inline const QString RestoreQuestion = u"提示：恢复数据会覆盖现有帐套的数据。\n你真的要恢复数据吗？"_qs;
 inline const QString RestoreDone = u"帐套恢复成功！"_qs;
 inline const QString RestoreNotDone = u"帐套恢复不成功！请确认没有人正在使用该帐套。"_qs;
+inline const QString RestoreNotReopened = u"帐套已恢复，但不能打开该帐套！请重新选择帐套。"_qs;
 
 // tamsa-cli sets.
 inline const QString SetsUnknown = u"没有数据库为“%1”的帐套。"_qs;

@@ -247,3 +247,40 @@ TEST_F(MainWindowTest, ALostConnectionIsReopenedSilentlyOrEndsTheProgram)
     EXPECT_FALSE(main.confirmQuit);
     c.open(testServer(), db.name()); // for the fixture's clean-up
 }
+
+TEST_F(MainWindowTest, ASessionLeftWithoutItsSetAsksForOneOrEndsTheProgram)
+{
+    TfrmMain main(ctx, iniPath());
+    ASSERT_TRUE(startUp(main));
+    bool ended = false;
+    main.endProgram = [&] { ended = true; };
+    int asked = 0;
+    bool choose = false;
+    StartUpSteps steps;
+    steps.chooseAccountSet = [&] {
+        ++asked;
+        if (choose) {
+            session.accountSetName = u"重新选择"_qs;
+            session.databaseName = db.name();
+        }
+        return choose;
+    };
+    steps.loginOperator = [&] {
+        session.operatorName = u"张三"_qs;
+        return true;
+    };
+    steps.upgradeAccountSet = [] { return int(UpgradeNothingDone); };
+
+    main.ensureAccountSet(steps);
+    EXPECT_EQ(asked, 0) << "a session with its set is left alone";
+
+    for (const bool chosen : {true, false}) {
+        session = Session();
+        choose = chosen;
+        main.ensureAccountSet(steps);
+        EXPECT_EQ(ended, !chosen);
+        EXPECT_EQ(main.statusPanel(1)->text(), chosen ? u"当前帐套：重新选择"_qs : u"当前帐套："_qs);
+    }
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(main.confirmQuit);
+}

@@ -24,6 +24,8 @@ struct Session
     QDateTime loginTime;
 
     bool isLoggedIn() const { return !operatorCode.isEmpty(); }
+    // False before a set is chosen, and after one was closed under the program (a failed restore).
+    bool hasAccountSet() const { return !databaseName.isEmpty(); }
 };
 
 // The one session of the program; switching account set or operator restores it whole on cancel.

@@ -402,20 +402,43 @@ Outcome RestoreAccountSet(Connection &connection, Session &session, const QStrin
         return refuse(msg::FileNotFound.arg(path), Outcome::FileName);
     report(progress, 20);
     // Our own session must not hold the database that is replaced.
-    UseDatabase(connection, registryName());
-    Outcome o;
-    o.ok = RestoreDatabase(connection, path, session.databaseName, session.sqlPath, &o.reason);
-    report(progress, 100);
-    o.message = o.ok ? msg::RestoreDone : msg::RestoreNotDone;
     QString why;
-    if (!UseDatabase(connection, session.databaseName, &why)) {
-        o.reason += why;
-        return o;
+    if (!UseDatabase(connection, registryName(), &why))
+        return refuse(msg::RestoreNotDone, Outcome::None, why);
+    Outcome o;
+    // From here the connection is out of the set: whatever fails, including an exception on its
+    // way to the program's handler, leaves the session without a set rather than with the
+    // parameters of a database that may have been replaced.
+    try {
+        const bool restored = RestoreDatabase(connection, path, session.databaseName, session.sqlPath, &o.reason);
+        report(progress, 100);
+        // The restored database brings its own parameters; they are loaded all or nothing.
+        const bool reopened = UseDatabase(connection, session.databaseName, &why)
+            && (!restored || LoadAccountParams(connection, session, session.accountSetId));
+        o.ok = restored && reopened;
+        o.message = o.ok ? msg::RestoreDone : restored ? msg::RestoreNotReopened : msg::RestoreNotDone;
+        if (!reopened) {
+            o.reason += why;
+            CloseAccountSet(connection, session);
+            o.setClosed = true;
+        }
+    } catch (...) {
+        CloseAccountSet(connection, session);
+        throw;
     }
-    // The restored database brings its own parameters.
-    if (o.ok)
-        LoadAccountParams(connection, session, session.accountSetId);
     return o;
+}
+
+void CloseAccountSet(Connection &connection, Session &session)
+{
+    session = Session();
+    if (connection.isOpen() && connection.physicalDatabase() != physicalDatabaseName(registryName())) {
+        try {
+            connection.useDatabase(registryName());
+        } catch (const DbError &e) {
+            rethrowIfLost(e);
+        }
+    }
 }
 
 } // namespace tamsa

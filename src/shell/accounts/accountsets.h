@@ -70,6 +70,7 @@ struct Outcome
     Field focus = None; // where a refused entry needs correcting
     bool invalidInput = false; // refused for what was typed, before the server was asked
     QString reason; // the server's or tool's reason, for logs and tamsa-cli; never shown by the windows
+    bool setClosed = false; // the session was left without an account set: one must be chosen again
 };
 
 using Progress = std::function<void(int percent)>;
@@ -114,9 +115,15 @@ QString defaultBackupDirectory();
 Outcome BackupAccountSet(
     Connection &connection, const Session &session, const QString &typed, const Progress &progress = {});
 // Replaces the session's account database with the backup `typed`, all or nothing; refused while
-// anyone else is connected to it. The connection is back in the set afterwards and, on success,
-// the set's parameters are reloaded into `session`.
+// anyone else is connected to it. Afterwards the connection is back in the set with the set's
+// parameters reloaded into `session` (success, or a refused restore); when the set cannot be
+// reopened or its parameters not loaded, the outcome fails with `setClosed` and the session is
+// closed as by CloseAccountSet, also when an exception (a lost connection) leaves here.
 Outcome RestoreAccountSet(
     Connection &connection, Session &session, const QString &typed, const Progress &progress = {});
+
+// Back to the state before any set was chosen: an empty session, the connection on the registry
+// when it still answers.
+void CloseAccountSet(Connection &connection, Session &session);
 
 } // namespace tamsa

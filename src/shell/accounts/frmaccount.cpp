@@ -8,9 +8,9 @@
 #include "questions.h"
 #include "showmsg.h"
 #include "sqlhelpers.h"
+#include "waitcursor.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <optional>
 
 using namespace tamsa;
 
@@ -271,23 +272,22 @@ void TfrmAccount::btbDelClick()
     if (!current)
         return;
     const AccountSetRow row = *current;
-    bool waiting = false;
+    std::optional<WaitCursor> wait; // from the Yes on, until the deletion is over however it ends
     DeleteHooks del;
     del.adminLogin = [this](Connection &connection) {
         if (hooks().adminLogin)
             return hooks().adminLogin(context(), this);
         return promptAdminPassword(connection, this);
     };
-    del.confirm = [this, &waiting](const QString &question) {
-        waiting = AskYesNo(this, question, msg::TitleNotice, MsgWarning);
-        if (waiting)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        return waiting;
+    del.confirm = [this, &wait](const QString &question) {
+        if (!AskYesNo(this, question, msg::TitleNotice, MsgWarning))
+            return false;
+        wait.emplace();
+        return true;
     };
     del.databaseInUse = context().session.databaseName;
     const DeleteOutcome outcome = DeleteAccountSet(connection(), row, del);
-    if (waiting)
-        QApplication::restoreOverrideCursor();
+    wait.reset();
     if (outcome.result == DeleteOutcome::Failed)
         ShowMsg(msg::AccountDeleteFailed, MsgNotice);
     requery();

@@ -6,13 +6,14 @@
 #include "messages.h"
 #include "questions.h"
 #include "showmsg.h"
+#include "waitcursor.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -62,7 +63,6 @@ void TfrmBackupRestoreBase::setProgress(int percent)
 void TfrmBackupRestoreBase::finish(const Outcome &outcome)
 {
     progressBar->hide();
-    QApplication::restoreOverrideCursor();
     ShowMsg(outcome.message, MsgNotice);
     if (outcome.focus == Outcome::FileName)
         edtFileName->setFocus();
@@ -93,9 +93,13 @@ void TfrmBackupDB::btnBrowseClick()
 
 void TfrmBackupDB::spbOKClick()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    finish(BackupAccountSet(
-        connection(), context().session, edtFileName->text(), [this](int percent) { setProgress(percent); }));
+    Outcome outcome;
+    {
+        const WaitCursor wait;
+        outcome = BackupAccountSet(
+            connection(), context().session, edtFileName->text(), [this](int percent) { setProgress(percent); });
+    }
+    finish(outcome);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -123,7 +127,17 @@ void TfrmRestoreDB::spbOKClick()
     // Asked before anything is checked: the operator confirms the intent first.
     if (!AskYesNo(this, msg::RestoreQuestion, msg::TitleNotice, MsgNotice))
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    finish(RestoreAccountSet(
-        connection(), context().session, edtFileName->text(), [this](int percent) { setProgress(percent); }));
+    // A session left without its set (the restored set cannot be opened, or the connection was
+    // lost meanwhile) is the main window's to mend: this window closes on every way out.
+    const auto closeWithoutSet = qScopeGuard([this] {
+        if (!context().session.hasAccountSet())
+            reject();
+    });
+    Outcome outcome;
+    {
+        const WaitCursor wait;
+        outcome = RestoreAccountSet(
+            connection(), context().session, edtFileName->text(), [this](int percent) { setProgress(percent); });
+    }
+    finish(outcome);
 }

@@ -33,6 +33,12 @@ bool RunStartUp(AppContext &context, const StartUpSteps &steps, const QString &i
     if (!EnsureAccountRegistry(connection))
         return false;
     steps.createDemoAccountSet();
+    return ChooseSetAndLogIn(context, steps);
+}
+
+bool ChooseSetAndLogIn(AppContext &context, const StartUpSteps &steps)
+{
+    Connection &connection = context.connection;
     if (!steps.chooseAccountSet())
         return false;
     if (!steps.loginOperator())

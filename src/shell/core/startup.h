@@ -33,4 +33,8 @@ int UpgradeAccountSet(AppContext &context);
 // account set, the operator, the login time, and is enabled.
 bool RunStartUp(AppContext &context, const StartUpSteps &steps, const QString &iniPath);
 
+// The part after the registry is there: choose a set, log in, upgrade. Also what the main window
+// runs when its session was left without a set.
+bool ChooseSetAndLogIn(AppContext &context, const StartUpSteps &steps);
+
 } // namespace tamsa

@@ -4,8 +4,8 @@
 #include "serversettings.h"
 #include "showmsg.h"
 #include "sqlhelpers.h"
+#include "waitcursor.h"
 
-#include <QApplication>
 #include <QFormLayout>
 #include <QFrame>
 #include <QLabel>
@@ -71,10 +71,9 @@ void TfrmConnectToServer::btbOKClick()
         edtServerName->text().trimmed(), edtLoginName->text().trimmed(), edtLoginPwd->text().trimmed()};
     bool connected = false;
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const WaitCursor wait;
         connected = !address.server.isEmpty()
             && TestServerConnection(address.server, address.login, address.password, QString());
-        QApplication::restoreOverrideCursor();
     }
     if (!connected) {
         ShowMsg(msg::ConnectFailed, msg::TitleNotice, MsgNotice);

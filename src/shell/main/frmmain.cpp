@@ -327,6 +327,7 @@ void TfrmMain::openMenuItem(const MenuItem &item)
             const std::unique_ptr<QDialog> window(item.factory(m_context, this));
             window->exec();
         }
+        ensureAccountSet(startUpSteps());
         break;
     case MenuCommand::ChangeOperator:
         ChangeOperator();
@@ -374,6 +375,21 @@ void TfrmMain::selectNavigation(int index)
     m_navLabels[index]->setColour(Qt::blue);
     m_selected = index;
     m_stack->setCurrentIndex(index);
+}
+
+void TfrmMain::ensureAccountSet(const StartUpSteps &steps)
+{
+    if (m_context.session.hasAccountSet())
+        return;
+    refreshFromSession();
+    bool ok = false;
+    guarded([&] { ok = ChooseSetAndLogIn(m_context, steps); });
+    if (ok) {
+        refreshFromSession();
+        return;
+    }
+    confirmQuit = false;
+    endProgram();
 }
 
 void TfrmMain::toggleDeveloperItems()

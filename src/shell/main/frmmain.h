@@ -41,6 +41,10 @@ public:
     QStackedWidget *navigation() const { return m_stack; }
     void selectNavigation(int index);
 
+    // After a window left the session without an account set: the chooser and the login again,
+    // or the program ends (as at start-up).
+    void ensureAccountSet(const tamsa::StartUpSteps &steps);
+
     // Toggles the developer's menu items (administrators only).
     void toggleDeveloperItems();
     // The policy for errors no window handled: a lost connection is reopened in the session's

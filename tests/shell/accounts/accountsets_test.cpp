@@ -364,3 +364,27 @@ TEST_F(AccountSets, BackupFileNamesAreCheckedOnThisComputer)
     EXPECT_EQ(RestoreAccountSet(connection(), s, dir.filePath(u"missing.dat"_qs)).message,
         msg::FileNotFound.arg(dir.filePath(u"missing.dat"_qs)));
 }
+
+TEST_F(AccountSets, ARestoredSetWhoseParametersCannotBeLoadedIsClosedNotReportedRestored)
+{
+    QString db;
+    makeSet(u"坏参数"_qs, Edition, true, &db);
+    Session s;
+    ASSERT_TRUE(OpenAccountSet(connection(), s, *FindAccountSet(registry(), db)));
+    s.operatorCode = u"01"_qs;
+    // A backup whose parameter table the program cannot read.
+    connection().exec(u"alter table S_AccountInfo rename column BuyDispCPrice to Gone"_qs);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"bad.dat"_qs);
+    ASSERT_TRUE(BackupAccountSet(connection(), s, file).ok);
+
+    const Outcome o = RestoreAccountSet(connection(), s, file);
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.setClosed);
+    EXPECT_EQ(o.message, msg::RestoreNotReopened);
+    EXPECT_FALSE(texts().contains(msg::RestoreDone));
+    EXPECT_TRUE(texts().value(0).startsWith(msg::AccountParamsError.arg(QString()))) << "the cause is shown";
+    EXPECT_FALSE(s.hasAccountSet());
+    EXPECT_FALSE(s.isLoggedIn());
+    EXPECT_EQ(connection().physicalDatabase(), physicalDatabaseName(registryDatabase())) << "back at the chooser";
+}

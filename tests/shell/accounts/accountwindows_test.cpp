@@ -322,3 +322,71 @@ TEST_F(AccountWindows, BackupAndRestoreWindowsRoundTripAndCheckInTheirOrder)
     setSaveFileChooser(previousSave);
     setOpenFileChooser(previousOpen);
 }
+
+TEST_F(AccountWindows, NoWayOutOfTheWorkLeavesTheWaitCursorOn)
+{
+    QString db;
+    makeSet(u"光标"_qs, Edition, true, &db);
+    ASSERT_TRUE(OpenAccountSet(connection(), session, *FindAccountSet(registry(), db)));
+    QTemporaryDir dir;
+    TfrmBackupDB backup(context);
+    TfrmRestoreDB restore(context);
+    backup.edtFileName->setText(dir.filePath(u"c.dat"_qs));
+    restore.edtFileName->setText(dir.filePath(u"c.dat"_qs));
+    backup.spbOKClick();
+    ASSERT_EQ(texts(), QStringList {msg::BackupDone});
+
+    // Something nobody foresaw fails while the work runs.
+    for (TfrmBackupRestoreBase *w : std::initializer_list<TfrmBackupRestoreBase *> {&backup, &restore}) {
+        SCOPED_TRACE(qPrintable(w->objectName()));
+        const auto failing = QObject::connect(
+            w->progressBar, &QProgressBar::valueChanged, [](int) { throw std::runtime_error("unforeseen"); });
+        EXPECT_THROW(w == &backup ? backup.spbOKClick() : restore.spbOKClick(), std::runtime_error);
+        QObject::disconnect(failing);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+
+    // The connection is lost between the Yes and the end of a deletion.
+    QString other;
+    makeSet(u"要删除的"_qs, Edition, true, &other);
+    AccountWindowHooks hooks;
+    hooks.adminLogin = [](AppContext &, QWidget *) { return true; };
+    setAccountWindowHooks(hooks);
+    connection().useDatabase(registryDatabase());
+    TfrmAccount chooser(context);
+    chooser.show();
+    select(chooser, u"要删除的"_qs);
+    setQuestionAnswerer([this](QWidget *, const QString &, const QString &, int) {
+        registry().exec(u"select pg_terminate_backend($1::integer, 10000)"_qs,
+            {connection().exec(u"select pg_backend_pid()"_qs).text(0, 0)});
+        return true;
+    });
+    try {
+        chooser.btbDelClick();
+        ADD_FAILURE() << "a lost connection is not a failed deletion";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.isConnectionLost());
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    connection().open(testServer(), registryDatabase());
+}
+
+TEST_F(AccountWindows, ARestoredSetThatCannotBeOpenedClosesTheRestoreWindow)
+{
+    QString db;
+    makeSet(u"坏参数"_qs, Edition, true, &db);
+    ASSERT_TRUE(OpenAccountSet(connection(), session, *FindAccountSet(registry(), db)));
+    connection().exec(u"alter table S_AccountInfo rename column BuyDispCPrice to Gone"_qs);
+    QTemporaryDir dir;
+    TfrmBackupDB backup(context);
+    backup.edtFileName->setText(dir.filePath(u"bad.dat"_qs));
+    backup.spbOKClick();
+    TfrmRestoreDB restore(context);
+    restore.edtFileName->setText(dir.filePath(u"bad.dat"_qs));
+    restore.show();
+    restore.spbOKClick();
+    EXPECT_EQ(texts().last(), msg::RestoreNotReopened);
+    EXPECT_FALSE(texts().contains(msg::RestoreDone));
+    EXPECT_FALSE(restore.isVisible()) << "the main window takes over";
+    EXPECT_FALSE(session.hasAccountSet());
+}
