@@ -20,6 +20,7 @@
 #include <QFile>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 namespace tamsa::cli {
 
@@ -64,6 +65,17 @@ bool require(const QString &value, const char *option)
     return true;
 }
 
+// The operator a command acts as (--operator, default "01"), logged in with the password of
+// TAMSA_OPERATOR_PASSWORD: its rights decide what the command may do and see.
+std::optional<QString> logInOperator(Connection &connection, const Options &options)
+{
+    const QString code = options.operatorCode.isEmpty() ? u"01"_qs : options.operatorCode;
+    if (!CheckOperatorPassword(connection, code, qEnvironmentVariable("TAMSA_OPERATOR_PASSWORD"))) {
+        error(msg::LoginWrongPassword);
+        return std::nullopt;
+    }
+    return code;
+}
 } // namespace
 
 int capitals(const Options &options)
@@ -231,15 +243,9 @@ int exportList(const Options &options)
     Connection connection;
     if (!open(connection, options, options.database))
         return 1;
-    QString operatorCode = options.operatorCode;
-    if (operatorCode.isEmpty()) {
-        const Result r
-            = connection.exec(u"select Code from B_Operator where SysManager = 1 order by OperatorId limit 1"_qs);
-        operatorCode = r.rowCount() > 0 ? r.text(0, 0) : QString();
-    } else if (connection.exec(u"select 1 from B_Operator where Code = $1"_qs, {operatorCode}).rowCount() == 0) {
-        error(u"没有操作员“%1”。"_qs.arg(operatorCode));
+    const auto operatorCode = logInOperator(connection, options);
+    if (!operatorCode)
         return 1;
-    }
     const auto entry = LoadDictionary(connection, module);
     if (!entry)
         return 1;
@@ -247,7 +253,7 @@ int exportList(const Options &options)
     model.setRowSet(RowSet::fromResult(connection.exec(FillCondition(entry->sql, u"1=1"_qs))));
     QList<ColumnSpec> columns = ColumnSpec::fromDictionary(*entry);
     const auto cost = costFields.find(module);
-    if (cost != costFields.end() && !HasModuleRight(connection, operatorCode, u"CPrice"_qs))
+    if (cost != costFields.end() && !HasModuleRight(connection, *operatorCode, u"CPrice"_qs))
         for (ColumnSpec &c : columns)
             c.masked = cost->second.contains(c.field, Qt::CaseInsensitive);
     model.setColumns(columns);
@@ -320,11 +326,10 @@ int bill(const Options &options)
     if (!open(connection, options, options.database))
         return 1;
     // The operator acts with its own rights, as after logging in at a workstation.
-    const QString code = options.operatorCode.isEmpty() ? u"01"_qs : options.operatorCode;
-    if (!CheckOperatorPassword(connection, code, qEnvironmentVariable("TAMSA_OPERATOR_PASSWORD"))) {
-        error(msg::LoginWrongPassword);
+    const auto loggedIn = logInOperator(connection, options);
+    if (!loggedIn)
         return 1;
-    }
+    const QString &code = *loggedIn;
     const Result who = connection.exec(u"select Name from B_Operator where Code = $1"_qs, {code});
     BillContext context;
     context.operatorName = who.rowCount() ? who.text(0, 0) : code;

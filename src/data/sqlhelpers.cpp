@@ -65,6 +65,7 @@ bool CreateDatabase(Connection &connection, const QString &name, QString *reason
     try {
         return CreateDatabase(connection, name, serverDatabaseCollation(connection), reason);
     } catch (const DbError &e) {
+        rethrowIfLost(e);
         setReason(reason, e.message());
         return false;
     }

@@ -27,18 +27,18 @@ namespace {
 class Host : public reports::ReportHost
 {
 public:
-    explicit Host(Connection &c)
-        : m_connection(c)
+    explicit Host(AppContext &context)
+        : m_context(context)
     { }
     QString moduleCode() const override { return u"frmRptGoodsSale_D"_qs; }
-    Connection &connection() override { return m_connection; }
+    AppContext &appContext() override { return m_context; }
     const reports::ReportData &reportData() override { return m_data; }
     void SetReportVariables(reports::ReportVariables &) override { }
     bool previewBeforePrint() override { return true; }
     QWidget *hostWidget() override { return nullptr; }
 
 private:
-    Connection &m_connection;
+    AppContext &m_context;
     reports::MemoryReportData m_data;
 };
 
@@ -84,7 +84,7 @@ TEST_F(LostConnection, ReachesTheGuardFromEveryLocalCatch)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("select 1\nGO\n");
     }
-    Host host(connection());
+    Host host(context);
     std::unique_ptr<TfrmAccountInfo> parameters;
     QAction template1;
     template1.setObjectName(u"R1"_qs);
@@ -110,7 +110,11 @@ TEST_F(LostConnection, ReachesTheGuardFromEveryLocalCatch)
         {"creating the demo set", Registry, [&] { CreateDemoAccountSet(connection(), uniqueName(u"lost"_qs)); }},
         {"the print menu", InTheSet, [&] { reports::BuildPrintMenu(&menu, host, {}); }},
         {"printing a template", InTheSet, [&] { reports::PrintTemplate(host, &template1); }},
-        {"the template manager", InTheSet, [&] { reports::TfrmReportEdit manager(host, reports::defaultPrompts()); }},
+        {"the template manager", InTheSet,
+            [&] {
+                reports::TfrmReportEdit manager(host, reports::defaultPrompts());
+                manager.show();
+            }},
         {"saving the account parameters", InTheSet, [&] { parameters->btnOK->click(); },
             [&] {
                 parameters = std::make_unique<TfrmAccountInfo>(context, nullptr);

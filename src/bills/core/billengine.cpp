@@ -428,8 +428,7 @@ BillOutcome SaveBill(
     } catch (const BillRefusal &e) {
         return failed(e.message(), e.message(), statements);
     } catch (const DbError &e) {
-        if (e.isConnectionLost())
-            throw;
+        rethrowIfLost(e);
         return failed(msg::BillSaveFailed + e.message(), e.message(), statements);
     }
     WriteLogQuietly(
@@ -460,8 +459,7 @@ BillOutcome DeleteBill(Connection &connection, const BillKind &kind, const QStri
     } catch (const BillRefusal &e) {
         return failed(e.message(), e.message(), statements);
     } catch (const DbError &e) {
-        if (e.isConnectionLost())
-            throw;
+        rethrowIfLost(e);
         return failed(e.message(), e.message(), statements);
     }
     WriteLogQuietly(connection, context.operatorName, msg::BillLogDeleted.arg(billNo.trimmed()));

@@ -214,8 +214,7 @@ qint64 InsertNumbered(Connection &connection, const QString &table, const QStrin
             connection.exec(u"release savepoint tamsa_numbered"_qs);
             return base;
         } catch (const DbError &e) {
-            if (e.isConnectionLost())
-                throw;
+            rethrowIfLost(e);
             connection.exec(u"rollback to savepoint tamsa_numbered"_qs);
             if (e.sqlState() != u"23505")
                 throw;

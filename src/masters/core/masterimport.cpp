@@ -351,8 +351,7 @@ ImportOutcome ImportMasterSheets(Connection &connection, ImportKind kind, const 
     } catch (const MasterError &e) {
         return failed(e.message());
     } catch (const DbError &e) {
-        if (e.isConnectionLost())
-            throw;
+        rethrowIfLost(e);
         return failed(e.message());
     }
     return outcome;

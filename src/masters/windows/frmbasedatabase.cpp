@@ -92,8 +92,7 @@ void TfrmBaseDataBase::refresh()
     try {
         gdBaseData->setRows(RowSet::fromResult(connection().exec(sql)));
     } catch (const DbError &e) {
-        if (e.isConnectionLost())
-            throw;
+        rethrowIfLost(e);
         gdBaseData->setRows(RowSet());
         ShowMsg(msg::BaseSqlError, msg::TitleError, MsgWarning);
         return;
