@@ -4,18 +4,18 @@
 //    written with bulk INSERTs and one set-based stock upsert in one transaction;
 //  - the statements of a 5-line purchase, which must equal those of the 500-line one.
 // Usage: bench_bills [LINES] [RUNS]
+#include "benchserver.h"
 #include "billengine.h"
-#include "localcluster.h"
 #include "serversettings.h"
 #include "sqlhelpers.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 
 using namespace tamsa;
+using namespace tamsa::bench;
 using namespace tamsa::bills;
 using Clock = std::chrono::steady_clock;
 
@@ -85,14 +85,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 500;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
-    QTemporaryDir dir(u"/tmp/tamsa-benchbills-XXXXXX"_qs);
-    QFile::setPermissions(dir.path(),
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther | QFile::ReadOther | QFile::ExeGroup
-            | QFile::ReadGroup);
-    LocalCluster cluster(dir.filePath(u"c"_qs), {.durable = true});
     try {
-        cluster.start();
-        const ServerAddress server {cluster.socketDirectory(), cluster.user(), QString()};
+        const BenchServer benchServer("bills", true);
+        const ServerAddress &server = benchServer.address();
         Connection admin;
         admin.open(server, u"master"_qs);
         QString reason;
@@ -139,10 +134,8 @@ int main(int argc, char **argv)
         std::printf("  ratio             %7.2f\n", e / r);
         c.close();
         admin.close();
-        cluster.stop();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
-        cluster.stop();
         return 1;
     }
     return 0;

@@ -3,17 +3,17 @@
 //  - UpdateStockDetailQty calls per second on 1 and 4 connections, against the same number of plain
 //    single-row UPDATEs of the same rows as the lower bound.
 // Usage: bench_db [CALLS_PER_CONNECTION]
-#include "localcluster.h"
+#include "benchserver.h"
 #include "serversettings.h"
 #include "sqlhelpers.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
 using namespace tamsa;
+using namespace tamsa::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -60,14 +60,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int calls = argc > 1 ? std::atoi(argv[1]) : 5000;
-    QTemporaryDir dir(u"/tmp/tamsa-benchdb-XXXXXX"_qs);
-    QFile::setPermissions(dir.path(),
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther | QFile::ReadOther | QFile::ExeGroup
-            | QFile::ReadGroup);
-    LocalCluster cluster(dir.filePath(u"c"_qs), {.durable = false});
     try {
-        cluster.start();
-        const ServerAddress server {cluster.socketDirectory(), cluster.user(), QString()};
+        const BenchServer benchServer("db");
+        const ServerAddress &server = benchServer.address();
         Connection admin;
         admin.open(server, u"master"_qs);
         QString reason;
@@ -103,10 +98,8 @@ int main(int argc, char **argv)
         }
         demo.close();
         admin.close();
-        cluster.stop();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
-        cluster.stop();
         return 1;
     }
     return 0;

@@ -1,19 +1,19 @@
 // Prints the framework's figures on a throw-away cluster (run offscreen: QT_QPA_PLATFORM=offscreen):
 //  - bill numbers drawn per second on 1 and 8 connections;
 //  - dictionary load plus grid build for an entry of 40 columns and 10,000 rows: time and memory.
+#include "benchserver.h"
 #include "billno.h"
 #include "datagrid.h"
 #include "dictionary.h"
-#include "localcluster.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
 using namespace tamsa;
+using namespace tamsa::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -40,14 +40,9 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir(u"/tmp/tamsa-benchfw-XXXXXX"_qs);
-    QFile::setPermissions(dir.path(),
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther | QFile::ReadOther | QFile::ExeGroup
-            | QFile::ReadGroup);
-    LocalCluster cluster(dir.filePath(u"c"_qs), {.durable = false});
     try {
-        cluster.start();
-        const ServerAddress server {cluster.socketDirectory(), cluster.user(), QString()};
+        const BenchServer benchServer("framework");
+        const ServerAddress &server = benchServer.address();
         Connection c;
         c.open(server, u"postgres"_qs);
         c.execScript(
@@ -98,10 +93,8 @@ int main(int argc, char **argv)
         std::printf("dictionary + grid, 40 columns x %d rows: %.3f s, +%ld KiB resident\n", grid.model()->rowCount(),
             seconds(start), residentKiB() - before);
         c.close();
-        cluster.stop();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
-        cluster.stop();
         return 1;
     }
     return 0;

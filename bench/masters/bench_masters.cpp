@@ -5,9 +5,9 @@
 //  - bar-code look-ups (FindBarCode) with 100,000 goods stored.
 // Usage: bench_masters [ROWS]
 #include "accountdb.h"
+#include "benchserver.h"
 #include "copyin.h"
 #include "goodscore.h"
-#include "localcluster.h"
 #include "masterimport.h"
 
 #include <QCoreApplication>
@@ -19,6 +19,7 @@
 #include <random>
 
 using namespace tamsa;
+using namespace tamsa::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -97,14 +98,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 10000;
-    QTemporaryDir dir(u"/tmp/tamsa-benchmasters-XXXXXX"_qs);
-    QFile::setPermissions(dir.path(),
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther | QFile::ReadOther | QFile::ExeGroup
-            | QFile::ReadGroup);
-    LocalCluster cluster(dir.filePath(u"c"_qs), {.durable = false});
     try {
-        cluster.start();
-        const ServerAddress server {cluster.socketDirectory(), cluster.user(), QString()};
+        const BenchServer benchServer("masters");
+        const QTemporaryDir files; // the sheets to import
+        const ServerAddress &server = benchServer.address();
         Connection admin;
         admin.open(server, u"master"_qs);
         db::createAccountDatabase(admin, u"bench_masters"_qs, QStringLiteral(TAMSA_DB_SOURCE_DIR));
@@ -121,7 +118,7 @@ int main(int argc, char **argv)
                      "insert into B_SGroupDetail select 1, g from generate_series(1, 5) g;"_qs);
 
         for (const bool groups : {true, false}) {
-            const QString path = dir.filePath(groups ? u"groups.csv"_qs : u"plain.csv"_qs);
+            const QString path = files.filePath(groups ? u"groups.csv"_qs : u"plain.csv"_qs);
             writeCsv(path, rows, groups);
             reset(c);
             const double copy = bareCopy(c, rows, groups);
@@ -173,10 +170,8 @@ int main(int argc, char **argv)
             times[times.size() / 2], times[times.size() * 99 / 100], times.back());
         c.close();
         admin.close();
-        cluster.stop();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
-        cluster.stop();
         return 1;
     }
     return 0;
