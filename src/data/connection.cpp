@@ -334,8 +334,10 @@ bool Connection::createMissingRegistry(const ServerAddress &address, const QDead
                 {QString::number(std::max<qint64>(deadline.remainingTime(), 1))});
     };
     limit();
+    // There now: another process made it since our attempt, or it failed for another reason. Either way one
+    // more attempt, whose failure is then the one to report.
     if (maintenance.exec(u"select 1 from pg_database where datname = $1"_qs, {RegistryDatabase}).rowCount() > 0)
-        return false;
+        return true;
     limit();
     try {
         maintenance.execScript(

@@ -133,6 +133,7 @@ public:
 
 private:
     void openUntil(const ServerAddress &address, const QString &database, const QDeadlineTimer &deadline);
+    // True when the registry is there now (made here or by another process): worth one more attempt.
     static bool createMissingRegistry(const ServerAddress &address, const QDeadlineTimer &deadline);
     [[noreturn]] void fail(pg_result *result);
     void checkUsable();

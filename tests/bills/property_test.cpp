@@ -469,8 +469,9 @@ void stress(int writers, int ops, bool terminate)
         EXPECT_FALSE(stored.contains(no)) << qPrintable(no);
     EXPECT_GT(ledger.ok, writers * ops / 4);
     EXPECT_GT(ledger.refused, 0);
-    if (terminate)
+    if (terminate) {
         EXPECT_GT(ledger.lost, 0);
+    }
 }
 
 } // namespace
