@@ -145,9 +145,9 @@ TEST_F(StartUpTest, AFreshRegistryGetsItsTableAndDBNameIsIgnored)
     EXPECT_EQ(scalar(registry.connection(), u"select to_regclass('accountset') is not null"_qs), u"t"_qs);
 }
 
+#ifdef TAMSA_EXE
 namespace {
 
-#ifdef TAMSA_EXE
 // Whether process `pid` has installed a handler for `signal` (its SigCgt mask).
 bool catchesSignal(qint64 pid, int signal)
 {
