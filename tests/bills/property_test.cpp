@@ -328,9 +328,12 @@ bool expectedRefusal(const QString &m)
         msg::BillAlreadyRed, msg::BillGone, msg::BillChanged};
     if (plain.contains(m))
         return true;
-    for (const char16_t *name : {u"袜子", u"T恤", u"夹克"})
-        if (m == msg::BillSaveFailed + msg::BillNegativeStock.arg(QString::fromUtf16(name)))
+    // A save shows the refusal after its failure text, a reversal shows it alone.
+    for (const char16_t *name : {u"袜子", u"T恤", u"夹克"}) {
+        const QString refusal = msg::BillNegativeStock.arg(QString::fromUtf16(name));
+        if (m == refusal || m == msg::BillSaveFailed + refusal)
             return true;
+    }
     return false;
 }
 

@@ -325,7 +325,15 @@ bool ReadNegStock(Connection &connection)
 std::optional<Bill> LoadBill(Connection &connection, const BillKind &kind, const QString &billNo)
 {
     int statements = 0;
-    return loadBill(connection, kind, billNo, Lock::None, &statements);
+    if (connection.inTransaction())
+        return loadBill(connection, kind, billNo, Lock::None, &statements);
+    // Head, lines and colour-size rows from one snapshot: a bill deleted or saved again meanwhile is read
+    // whole or not at all, never as a head without its lines.
+    Transaction snapshot(connection);
+    connection.exec(u"set transaction isolation level repeatable read, read only"_qs);
+    auto bill = loadBill(connection, kind, billNo, Lock::None, &statements);
+    snapshot.commit();
+    return bill;
 }
 
 Bill RedCopy(const Bill &stored)
