@@ -1,8 +1,9 @@
 // Fuzz target: what operators bring in from files. An input that starts with '{' is a report template:
 // read, written back and read again (a template the designer saves must load unchanged), then laid out
-// over a small fixed data set; nothing is painted. Any other input is the expression language: each line is
-// compiled as a text with [expression] parts and as one expression, and evaluated against the same data
-// without a layout, since measuring text costs a hundred times what evaluating does.
+// over a small fixed data set with text measured as fixed-width characters: shaping is Qt's work and would
+// cost most of each run. Nothing is painted. Any other input is the expression language: each of its first
+// lines is compiled as a text with [expression] parts and as one expression, and evaluated against the same
+// data without a layout.
 #include "expression.h"
 #include "layout.h"
 #include "reportdata.h"
@@ -10,6 +11,7 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -116,6 +118,33 @@ private:
     int m_row = 0;
 };
 
+// Every character half a font size wide, lines 1.2 sizes apart; wraps anywhere. Sizes as tiny as a template
+// may hold still give a line some height, as real fonts do.
+class FixedWidthMeasure final : public TextMeasure
+{
+public:
+    double lineHeight(const FontSpec &font) override { return std::max(0.1, font.size * PointMm * 1.2); }
+
+    QStringList lines(const QString &text, const FontSpec &font, double widthMm, bool wrap) override
+    {
+        const double advance = std::max(0.05, font.size * PointMm / 2);
+        const qsizetype perLine = std::max<qsizetype>(1, qsizetype(std::max(0.0, widthMm) / advance));
+        QStringList out;
+        for (const QString &para : text.split(u'\n')) {
+            if (!wrap || para.size() <= perLine) {
+                out << para;
+                continue;
+            }
+            for (qsizetype at = 0; at < para.size(); at += perLine)
+                out << para.mid(at, perLine);
+        }
+        return out;
+    }
+
+private:
+    static constexpr double PointMm = 25.4 / 72;
+};
+
 void evaluateLine(const QString &line, const Fixture &f)
 {
     Rows rows(f.data);
@@ -133,17 +162,20 @@ void evaluateLine(const QString &line, const Fixture &f)
     }
 }
 
+constexpr qsizetype MaxLines = 4;
+
 // Font fallback warnings and the like would be printed for many inputs; they say nothing about faults.
 void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 } // namespace
 
 // Qt allocates a great deal while laying out text. A small quarantine keeps the memory a run touches warm (the
-// default 256 MB is most of the resident size and a page fault per reuse); shorter allocation stacks are cheaper
-// to record. Use-after-free within one input is still caught.
+// default 256 MB is most of the resident size and a page fault per reuse). Recording allocation stacks was a
+// third of each run: two frames are kept, and a finding is replayed with ASAN_OPTIONS=malloc_context_size=30
+// for the whole stack. Use-after-free within one input is still caught.
 extern "C" const char *__asan_default_options() // NOLINT(bugprone-reserved-identifier): the sanitizer's hook
 {
-    return "quarantine_size_mb=16:malloc_context_size=8";
+    return "quarantine_size_mb=16:malloc_context_size=2";
 }
 
 // fontconfig keeps what it read until the process ends, and the application object lives as long.
@@ -180,10 +212,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const auto again = parseTemplate(saved, &error);
         if (!again || serializeTemplate(*again) != saved)
             std::abort();
-        layoutReport(*tpl, f.data, f.variables);
+        FixedWidthMeasure measure;
+        layoutReport(*tpl, f.data, f.variables, measure);
     } else {
-        for (const QString &line : QString::fromUtf8(bytes).split(u'\n'))
-            evaluateLine(line, f);
+        // Lines are independent, so a long input would only repeat work on every mutation of one of them.
+        const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
+        for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), MaxLines); ++i)
+            evaluateLine(lines.at(i), f);
     }
     return 0;
 }

@@ -75,31 +75,13 @@ namespace {
 constexpr double Padding = 0.5; // mm inside text objects, left and right
 constexpr double MmPerUnit = 25.4 / 720.0;
 
-// Font metrics per font, in mm.
-class Measurer
+// Text measured with the report fonts; metrics are kept per font.
+class FontMeasure final : public TextMeasure
 {
 public:
-    struct Metrics
-    {
-        QFont font;
-        QFontMetricsF fm;
-        double lineHeight; // mm
-    };
+    double lineHeight(const FontSpec &spec) override { return metrics(spec).lineHeight; }
 
-    const Metrics &metrics(const FontSpec &spec)
-    {
-        const QString key = spec.family + u'|' + QString::number(spec.size) + u'|' + QString::number(spec.bold)
-            + QString::number(spec.italic) + QString::number(spec.underline);
-        auto it = m_cache.find(key);
-        if (it == m_cache.end()) {
-            const QFont f = reportFont(spec);
-            QFontMetricsF fm(f);
-            it = m_cache.emplace(key, Metrics {f, fm, fm.lineSpacing() * MmPerUnit}).first;
-        }
-        return it->second;
-    }
-
-    QStringList lines(const QString &text, const FontSpec &spec, double widthMm, bool wrap)
+    QStringList lines(const QString &text, const FontSpec &spec, double widthMm, bool wrap) override
     {
         const Metrics &m = metrics(spec);
         const double width = std::max(0.0, widthMm) / MmPerUnit;
@@ -127,6 +109,26 @@ public:
     }
 
 private:
+    struct Metrics
+    {
+        QFont font;
+        QFontMetricsF fm;
+        double lineHeight; // mm
+    };
+
+    const Metrics &metrics(const FontSpec &spec)
+    {
+        const QString key = spec.family + u'|' + QString::number(spec.size) + u'|' + QString::number(spec.bold)
+            + QString::number(spec.italic) + QString::number(spec.underline);
+        auto it = m_cache.find(key);
+        if (it == m_cache.end()) {
+            const QFont f = reportFont(spec);
+            QFontMetricsF fm(f);
+            it = m_cache.emplace(key, Metrics {f, fm, fm.lineSpacing() * MmPerUnit}).first;
+        }
+        return it->second;
+    }
+
     std::map<QString, Metrics> m_cache;
 };
 
@@ -147,10 +149,12 @@ struct Scope
 class Engine : public EvalContext
 {
 public:
-    Engine(const ReportTemplate &tpl, const ReportData &data, const ReportVariables &variables, int totalPages)
+    Engine(const ReportTemplate &tpl, const ReportData &data, const ReportVariables &variables, TextMeasure &measure,
+        int totalPages)
         : m_tpl(tpl)
         , m_data(data)
         , m_totalPages(totalPages)
+        , m_measure(measure)
     {
         m_costVisible = data.hasModuleRight(u"CPrice"_qs);
         m_priceVisible = data.hasModuleRight(u"Price"_qs);
@@ -492,9 +496,9 @@ private:
         double height = band.height;
         for (const ReportObject &o : band.objects) {
             if (o.type == ObjectType::Text && o.stretch) {
-                const auto &m = m_measurer.metrics(o.font);
-                const QStringList lines = m_measurer.lines(textOf(o), o.font, o.width - 2 * Padding, o.wordWrap);
-                height = std::max(height, o.y + std::max(o.height, lines.size() * m.lineHeight + 0.4));
+                const double lineHeight = m_measure.lineHeight(o.font);
+                const QStringList lines = m_measure.lines(textOf(o), o.font, o.width - 2 * Padding, o.wordWrap);
+                height = std::max(height, o.y + std::max(o.height, lines.size() * lineHeight + 0.4));
             } else if (o.type == ObjectType::CrossTab) {
                 height = std::max(height, o.y + crossTabHeight(o));
             }
@@ -519,19 +523,19 @@ private:
             item.rect = QRectF(left + o.x, top + o.y, o.width, h);
             switch (o.type) {
             case ObjectType::Text: {
-                const auto &m = m_measurer.metrics(o.font);
+                const double lineHeight = m_measure.lineHeight(o.font);
                 item.kind = PreparedItem::Text;
-                item.lines = m_measurer.lines(textOf(o), o.font, o.width - 2 * Padding, o.wordWrap);
+                item.lines = m_measure.lines(textOf(o), o.font, o.width - 2 * Padding, o.wordWrap);
                 if (o.stretch)
-                    item.rect.setHeight(std::max(h, item.lines.size() * m.lineHeight + 0.4));
-                const int fit = std::max(1, int((item.rect.height() + 0.01) / m.lineHeight));
+                    item.rect.setHeight(std::max(h, item.lines.size() * lineHeight + 0.4));
+                const int fit = std::max(1, int((item.rect.height() + 0.01) / lineHeight));
                 if (item.lines.size() > fit)
                     item.lines = item.lines.mid(0, fit);
                 item.font = o.font;
                 item.align = o.align;
                 item.valign = o.valign;
                 item.color = o.color;
-                item.lineHeight = m.lineHeight;
+                item.lineHeight = lineHeight;
                 setFrame(item, o);
                 break;
             }
@@ -644,8 +648,8 @@ private:
     {
         const Value v = evalExpression(o.expression);
         const QString data = toText(v);
-        const auto &m = m_measurer.metrics(o.font);
-        const double textHeight = o.showText ? m.lineHeight : 0;
+        const double lineHeight = m_measure.lineHeight(o.font);
+        const double textHeight = o.showText ? lineHeight : 0;
         item.kind = PreparedItem::Bars;
         BarcodeSymbol symbol;
         if (!isMasked(v))
@@ -674,7 +678,7 @@ private:
             text.lines = QStringList {isMasked(v) ? MaskText : (symbol.ok ? symbol.text : data)};
             text.font = o.font;
             text.align = HAlign::Center;
-            text.lineHeight = m.lineHeight;
+            text.lineHeight = lineHeight;
             page.items.append(text);
         }
     }
@@ -744,7 +748,7 @@ private:
     void emitCrossTab(PreparedPage &page, const PreparedItem &base, const ReportObject &o)
     {
         const Cross c = crossData(o);
-        const auto &m = m_measurer.metrics(o.font);
+        const double lineHeight = m_measure.lineHeight(o.font);
         const auto cell = [&](double x, double y, double w, const QString &text, HAlign align, bool bold) {
             PreparedItem i = base;
             i.kind = PreparedItem::Text;
@@ -753,7 +757,7 @@ private:
             i.font = o.font;
             i.font.bold = bold;
             i.align = align;
-            i.lineHeight = m.lineHeight;
+            i.lineHeight = lineHeight;
             i.frameSides = FrameAll;
             i.frameWidth = o.frameWidth;
             i.frameColor = o.frameColor;
@@ -973,7 +977,7 @@ private:
     QHash<const ReportObject *, QList<TextPart>> m_texts;
     QHash<const ReportObject *, QImage> m_pictures;
     int m_variableDepth = 0;
-    Measurer m_measurer;
+    TextMeasure &m_measure;
     PreparedReport m_report;
     QStringList m_warnings;
     std::vector<SetState *> m_bandSets;
@@ -988,15 +992,22 @@ private:
 
 } // namespace
 
-PreparedReport layoutReport(const ReportTemplate &tpl, const ReportData &data, const ReportVariables &variables)
+PreparedReport layoutReport(
+    const ReportTemplate &tpl, const ReportData &data, const ReportVariables &variables, TextMeasure &measure)
 {
-    Engine first(tpl, data, variables, 0);
+    Engine first(tpl, data, variables, measure, 0);
     PreparedReport report = first.run();
     if (!first.usesTotalPages())
         return report;
     // The page count is known only now; a second pass prints it.
-    Engine second(tpl, data, variables, int(report.pages.size()));
+    Engine second(tpl, data, variables, measure, int(report.pages.size()));
     return second.run();
+}
+
+PreparedReport layoutReport(const ReportTemplate &tpl, const ReportData &data, const ReportVariables &variables)
+{
+    FontMeasure fonts;
+    return layoutReport(tpl, data, variables, fonts);
 }
 
 } // namespace tamsa::reports
