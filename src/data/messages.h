@@ -115,6 +115,40 @@ inline const QString ExportFailed = u"导出失败：%1"_qs;
 inline const QString FooterTotal = u"合计"_qs;
 inline const QString RowNumberTitle = u"序号"_qs;
 
+// Query conditions.
+inline const QString CondGroup = u"定义条件"_qs;
+inline const QString CondFieldLabel = u"条件名："_qs;
+inline const QString CondOperatorLabel = u"比较符号："_qs;
+inline const QString CondValueLabel = u"条件值："_qs;
+inline const QString CondStartLabel = u"开始日期："_qs;
+inline const QString CondEndLabel = u"结束日期："_qs;
+inline const QString CondGridTitle = u"已定义查询条件"_qs;
+inline const QString CondColumnName = u"条件名称"_qs;
+inline const QString CondColumnOperator = u"比较符"_qs;
+inline const QString CondColumnValue = u"条件值"_qs;
+inline const QString CondReset = u"重新设置"_qs;
+inline const QString CondAdd = u"添加条件"_qs;
+inline const QString CondDelete = u"删除条件"_qs;
+inline const QString CondOk = u"确 定"_qs;
+inline const QString CondCancel = u"取 消"_qs;
+inline const QString CondChooseField = u"请选择条件名！ "_qs;
+inline const QString CondChooseOperator = u"请选择比较符！ "_qs;
+inline const QString CondEnterValue = u"请输入条件值！ "_qs;
+inline const QString CondNotNumber = u"你输入的不是数值,请输入数值！ "_qs;
+inline const QString CondBadBirthday = u"你输入的生日格式不正确！正确格式如:06-12 "_qs;
+inline const QString CondEnterDates = u"请输入起止日期！ "_qs;
+inline const QString CondMissingBase = u"查询条件 [%1] 为必须添加的条件！\r请将它添加到查询条件中。"_qs;
+inline const QString CondEquals = u"等于"_qs;
+inline const QString CondContains = u"包含"_qs;
+inline const QString CondGreater = u"大于"_qs;
+inline const QString CondLess = u"小于"_qs;
+inline const QString CondGreaterEqual = u"大于等于"_qs;
+inline const QString CondLessEqual = u"小于等于"_qs;
+inline const QString CondNotEqual = u"不等于"_qs;
+inline const QString CondBelongs = u"属于"_qs;
+inline const QString CondDateSpan = u"时间段："_qs;
+inline const QString CondDateTo = u"至"_qs;
+
 // ---- Application shell: start-up, login, main window, account parameters ------------------
 // Server connection dialog.
 inline const QString ConnectCaption = u"设置服务器连接"_qs;

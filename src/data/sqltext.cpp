@@ -26,6 +26,17 @@ QString sqlLiteral(const QString &value)
     return u"'"_qs + v.replace(u"'"_qs, u"''"_qs) + u"'"_qs;
 }
 
+QString likeEscape(const QString &text)
+{
+    QString escaped = text;
+    return escaped.replace(u"\\"_qs, u"\\\\"_qs).replace(u"%"_qs, u"\\%"_qs).replace(u"_"_qs, u"\\_"_qs);
+}
+
+QString likeContains(const QString &text)
+{
+    return u'%' + likeEscape(text) + u'%';
+}
+
 QString checkDatabaseName(const QString &name)
 {
     if (!isValidIdentifier(name))

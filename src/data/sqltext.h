@@ -13,6 +13,10 @@ bool isValidIdentifier(const QString &name);
 QString sqlIdentifier(const QString &name);
 // A string literal with its quotes doubled (standard_conforming_strings is always on).
 QString sqlLiteral(const QString &value);
+// `text` with "\", "%" and "_" escaped for LIKE (its default escape character).
+QString likeEscape(const QString &text);
+// `text` as a LIKE pattern matching it anywhere, with "\", "%" and "_" taken literally.
+QString likeContains(const QString &text);
 
 // Empty when `name` may be used for a new account database, else the message for the operator.
 QString checkDatabaseName(const QString &name);

@@ -1,4 +1,5 @@
 // tamsa: the start-up, then the main window until the operator quits.
+#include "conditionpickers.h"
 #include "fonts.h"
 #include "frmmain.h"
 #include "localcluster.h"
@@ -50,6 +51,8 @@ int main(int argc, char **argv)
 
     tamsa::Connection connMain;
     tamsa::AppContext context {connMain, tamsa::session()};
+    context.pickConditionValue
+        = [&context](QWidget *owner, int rType) { return PickConditionValue(context, owner, rType); };
     TfrmMain main(context, tamsa::connectionIniPath());
     // A start-up that did not complete (failed, refused or cancelled) is a failed run.
     if (!main.StartUp())

@@ -3,23 +3,28 @@
 #include "datagrid.h"
 #include "dictionary.h"
 #include "filedialogs.h"
+#include "frmcondition.h"
 #include "frmdictlist.h"
 #include "frmsetcolumn.h"
 #include "lookupcombo.h"
+#include "messages.h"
 #include "recordeditor.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -312,6 +317,81 @@ TEST_F(FormsTest, QuickFindGoodsPicksOneMatchElseOpensTheChooser)
     TfrmDialogBase::setGoodsChooser(previous);
     EXPECT_EQ(d.picked, QList<int> {2});
     EXPECT_EQ(chooserTexts, (QStringList {u"TS"_qs, u"无此货"_qs, QString()}));
+}
+
+TEST_F(FormsTest, ConditionDialogChecksEachValueAndHandsOnTheFragment)
+{
+    Connection &c = db.connection();
+    c.exec(u"insert into Q_ModuleQuery values ('frmT', 'QT')"_qs);
+    c.exec(u"insert into Q_QueryField (QueryCode, EName, FieldNo, CName, TableName, DType, RType, IsBase) values "
+           "('QT', 'BillDate', 1, '日期', null, 3, 2, 1), ('QT', 'Name', 2, '名称', 'a', 1, 1, 0), "
+           "('QT', 'Qty', 3, '数量', null, 2, 1, 0), ('QT', 'ClientId', 4, '客户', null, 6, 11, 0), "
+           "('QT', 'BillType', 5, '单据类型', null, 5, 33, 0)"_qs);
+    QList<int> picked;
+    ctx.pickConditionValue = [&](QWidget *, int rType) {
+        picked << rType;
+        return std::optional<PickedValue>(); // the chooser was closed without a choice
+    };
+    TfrmDialogBase window(ctx);
+    window.ModuleCode = u"frmT"_qs;
+    QList<ConditionRow> rows;
+    QString sql = u"unchanged"_qs, text = u"unchanged"_qs;
+    RecordingSink sink;
+    QStringList operators;
+    QTimer::singleShot(0, [&] {
+        auto *d = window.findChild<TfrmCondition *>();
+        ASSERT_TRUE(d);
+        const auto choose = [&](int field) {
+            d->cmbFieldName->setCurrentIndex(field);
+            operators << d->cmbOperator->currentText();
+        };
+        d->spbAdd->click(); // no field
+        choose(1);
+        d->edtValue->setText(u"O'Brien"_qs);
+        d->spbAdd1->click();
+        choose(2);
+        d->edtValue->setText(u"1.2.3"_qs);
+        d->spbAdd->click();
+        choose(3);
+        EXPECT_TRUE(d->edtValue->isReadOnly());
+        d->edtValueButton->click();
+        d->spbAdd->click(); // nothing picked
+        choose(4);
+        EXPECT_EQ(d->cmbValue->count(), 16);
+        d->cmbValue->setCurrentIndex(1);
+        d->spbAdd->click();
+        d->spbOK->click(); // the date is mandatory
+        EXPECT_TRUE(d->isVisible());
+        choose(0);
+        d->dteStart->setDate(QDate(2026, 3, 1));
+        d->dteEnd->setDate(QDate(2026, 3, 31));
+        d->spbAdd->click();
+        EXPECT_EQ(d->grdCondition->rowCount(), 3);
+        d->spbOK->click();
+    });
+    ASSERT_TRUE(ShowConditionDialog(window, rows, sql, text));
+    QStringList shown;
+    for (const auto &m : sink.messages)
+        shown << m.text;
+    EXPECT_EQ(shown,
+        (QStringList {msg::CondChooseField, msg::CondNotNumber, msg::CondEnterValue,
+            u"查询条件 [日期] 为必须添加的条件！\r请将它添加到查询条件中。"_qs}));
+    EXPECT_EQ(operators, (QStringList {u"包含"_qs, u"等于"_qs, u"等于"_qs, u"等于"_qs, u"属于"_qs}));
+    EXPECT_EQ(picked, QList<int> {11});
+    EXPECT_EQ(sql,
+        u" \"a\".\"name\" ilike '%O''Brien%' and \"billtype\"='进货单' and \"billdate\">=date '2026-03-01' and "
+        "\"billdate\"<date '2026-03-31'+1 "_qs);
+    EXPECT_EQ(text, u"[ 名称 包含 O'Brien  单据类型：进货单  时间段：2026-03-01至2026-03-31  ]"_qs);
+
+    // The rows stay with the window; a cancelled second opening leaves the outputs alone.
+    QTimer::singleShot(0, [&] {
+        auto *d = window.findChild<TfrmCondition *>();
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->grdCondition->rowCount(), 3);
+        d->spbCancel->click();
+    });
+    EXPECT_FALSE(ShowConditionDialog(window, rows, sql, text));
+    EXPECT_EQ(text, u"[ 名称 包含 O'Brien  单据类型：进货单  时间段：2026-03-01至2026-03-31  ]"_qs);
 }
 
 TEST(RecordEditor, NewRecordDialogGetsAnEmptyRowSetStatementAndModeZero)

@@ -6,8 +6,17 @@
 #include "session.h"
 
 #include <functional>
+#include <optional>
+
+class QWidget;
 
 namespace tamsa {
+
+// A value chosen in a chooser: the key that goes into SQL and the text shown for it.
+struct PickedValue
+{
+    QString key, shown;
+};
 
 struct AppContext
 {
@@ -15,6 +24,10 @@ struct AppContext
     Session &session;
     // Long copy operations report each step's name (the main window shows it).
     std::function<void(const QString &)> progress = [](const QString &) {};
+    // Opens the chooser a condition value of entry kind `rType` uses (clients, stores, category trees…);
+    // nothing when cancelled. The master files provide it; without them nothing can be picked.
+    std::function<std::optional<PickedValue>(QWidget *owner, int rType)> pickConditionValue
+        = [](QWidget *, int) { return std::optional<PickedValue>(); };
 };
 
 } // namespace tamsa

@@ -184,17 +184,6 @@ DeleteStatus DeleteMasterRecord(
     }
 }
 
-QString likeEscape(const QString &text)
-{
-    QString escaped = text;
-    return escaped.replace(u"\\"_qs, u"\\\\"_qs).replace(u"%"_qs, u"\\%"_qs).replace(u"_"_qs, u"\\_"_qs);
-}
-
-QString likeContains(const QString &text)
-{
-    return u'%' + likeEscape(text) + u'%';
-}
-
 QString searchCondition(const QString &codeField, const QString &nameField, const QString &text)
 {
     const QString t = text.trimmed();

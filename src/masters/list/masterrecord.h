@@ -59,10 +59,6 @@ DeleteStatus DeleteMasterRecord(
 // Whether any usage check finds the row (`row` holds the source fields by name).
 bool IsRecordUsed(Connection &connection, const QList<UsageCheck> &usage, const QList<QPair<QString, SqlValue>> &row);
 
-// `text` with "\", "%" and "_" escaped for LIKE.
-QString likeEscape(const QString &text);
-// `text` as a LIKE pattern matching it anywhere, with "\", "%" and "_" taken literally.
-QString likeContains(const QString &text);
 // The list's condition for a search text: "1=1" when empty, else code or name containing it, as a
 // condition fragment with the text as an escaped literal.
 QString searchCondition(const QString &codeField, const QString &nameField, const QString &text);
