@@ -312,47 +312,33 @@ begin
 end
 $$;
 
--- Executed quantities of the order lines and colour-size rows that a bill's rows were taken from (type 1 purchase
--- order, 2 sales order): each colour-size row as UpdateOrderDetailCS, each line by the sum of its rows as UpdateOrder.
--- Rows without an order number are skipped.
-create or replace function UpdateOrderRows(a_IsAdd integer, a_OrderType integer, a_BillNos text[], a_ItemNos integer[],
-                                           a_ColorIds integer[], a_SizeIds integer[], a_Quantities numeric[])
+-- Executed quantities of the order lines and colour-size rows that a bill's rows were taken from; the order kind's
+-- line and colour-size tables come from the catalogue of bill kinds. Each colour-size row as UpdateOrderDetailCS,
+-- each line by the sum of its rows as UpdateOrder. Rows without an order number are skipped.
+drop function if exists UpdateOrderRows(integer, integer, text[], integer[], integer[], integer[], numeric[]);
+create or replace function UpdateOrderRows(a_IsAdd integer, a_DetailTable regclass, a_CsTable regclass,
+                                           a_BillNos text[], a_ItemNos integer[], a_ColorIds integer[],
+                                           a_SizeIds integer[], a_Quantities numeric[])
     returns void
     language plpgsql as $$
 declare
     sgn numeric := case when coalesce(a_IsAdd, 0) <> 0 then 1 else -1 end;
 begin
-    if a_OrderType = 1 then
-        perform 1 from I_BOrderDetail d
-        where (d.BillNo, d.ItemNo) in (select b::citext, i from unnest(a_BillNos, a_ItemNos) as t(b, i))
-        order by d.BillNo, d.ItemNo for no key update;
-        update I_BOrderDetailCS d set TakeQty = coalesce(d.TakeQty, 0) + x.q
-        from (select t.b::citext as b, t.i, t.c, t.s, sgn * sum(coalesce(t.q, 0)) as q
-              from unnest(a_BillNos, a_ItemNos, a_ColorIds, a_SizeIds, a_Quantities) as t(b, i, c, s, q)
-              where coalesce(t.b, '') <> '' group by 1, 2, 3, 4) x
-        where d.BillNo = x.b and d.ItemNo = x.i and d.ColorId = x.c and d.SizeId = x.s;
-        update I_BOrderDetail d set TakeQty = coalesce(d.TakeQty, 0) + x.q
-        from (select t.b::citext as b, t.i, sgn * sum(coalesce(t.q, 0)) as q
-              from unnest(a_BillNos, a_ItemNos, a_Quantities) as t(b, i, q)
-              where coalesce(t.b, '') <> '' group by 1, 2) x
-        where d.BillNo = x.b and d.ItemNo = x.i;
-    elsif a_OrderType = 2 then
-        perform 1 from O_SOrderDetail d
-        where (d.BillNo, d.ItemNo) in (select b::citext, i from unnest(a_BillNos, a_ItemNos) as t(b, i))
-        order by d.BillNo, d.ItemNo for no key update;
-        update O_SOrderDetailCS d set TakeQty = coalesce(d.TakeQty, 0) + x.q
-        from (select t.b::citext as b, t.i, t.c, t.s, sgn * sum(coalesce(t.q, 0)) as q
-              from unnest(a_BillNos, a_ItemNos, a_ColorIds, a_SizeIds, a_Quantities) as t(b, i, c, s, q)
-              where coalesce(t.b, '') <> '' group by 1, 2, 3, 4) x
-        where d.BillNo = x.b and d.ItemNo = x.i and d.ColorId = x.c and d.SizeId = x.s;
-        update O_SOrderDetail d set TakeQty = coalesce(d.TakeQty, 0) + x.q
-        from (select t.b::citext as b, t.i, sgn * sum(coalesce(t.q, 0)) as q
-              from unnest(a_BillNos, a_ItemNos, a_Quantities) as t(b, i, q)
-              where coalesce(t.b, '') <> '' group by 1, 2) x
-        where d.BillNo = x.b and d.ItemNo = x.i;
-    else
-        raise exception 'unknown order type %', a_OrderType;
-    end if;
+    execute format('select 1 from %s d where (d.BillNo, d.ItemNo) in (select b::citext, i from unnest($1, $2) as t(b, i)) '
+                   'order by d.BillNo, d.ItemNo for no key update', a_DetailTable)
+        using a_BillNos, a_ItemNos;
+    execute format('update %s d set TakeQty = coalesce(d.TakeQty, 0) + x.q '
+                   'from (select t.b::citext as b, t.i, t.c, t.s, $6 * sum(coalesce(t.q, 0)) as q '
+                   '      from unnest($1, $2, $3, $4, $5) as t(b, i, c, s, q) '
+                   '      where coalesce(t.b, '''') <> '''' group by 1, 2, 3, 4) x '
+                   'where d.BillNo = x.b and d.ItemNo = x.i and d.ColorId = x.c and d.SizeId = x.s', a_CsTable)
+        using a_BillNos, a_ItemNos, a_ColorIds, a_SizeIds, a_Quantities, sgn;
+    execute format('update %s d set TakeQty = coalesce(d.TakeQty, 0) + x.q '
+                   'from (select t.b::citext as b, t.i, $4 * sum(coalesce(t.q, 0)) as q '
+                   '      from unnest($1, $2, $3) as t(b, i, q) '
+                   '      where coalesce(t.b, '''') <> '''' group by 1, 2) x '
+                   'where d.BillNo = x.b and d.ItemNo = x.i', a_DetailTable)
+        using a_BillNos, a_ItemNos, a_Quantities, sgn;
 end
 $$;
 
@@ -421,4 +407,138 @@ create or replace function SetLastBuyPrices(a_GoodsIds integer[], a_Prices numer
           from unnest(a_GoodsIds, a_Prices) with ordinality as t(g, p, o)
           order by t.g, t.o desc) x
     where g.GoodsId = x.g
+$$;
+
+-- Returned quantities of the sale lines and colour-size rows a sales return's rows came from. A number found among
+-- the sales on account is one of them, any other a cash sale; a sale on account also gets its returned amount by
+-- the lines' amounts when the return offsets the receivable (a_IsRCash 0), a cash sale never. Arguments and result
+-- as AddBuyReturnRows: when adding, the 1-based position of the first return line that returns more than was sold
+-- (or names no sale line), else null. The sales are locked first.
+create or replace function AddSaleReturnRows(a_IsAdd integer, a_IsRCash integer, a_CsBillNos text[],
+                                             a_CsItemNos integer[], a_ColorIds integer[], a_SizeIds integer[],
+                                             a_CsQuantities numeric[], a_BillNos text[], a_ItemNos integer[],
+                                             a_Quantities numeric[], a_Amounts numeric[]) returns integer
+    language plpgsql as $$
+declare
+    sgn numeric := case when coalesce(a_IsAdd, 0) <> 0 then 1 else -1 end;
+    refused integer;
+begin
+    perform 1 from O_Sale1 b
+    where b.BillNo in (select t.b::citext from unnest(a_BillNos) as t(b) where coalesce(t.b, '') <> '')
+    order by b.BillNo for no key update;
+    perform 1 from O_Sale2 b
+    where b.BillNo in (select t.b::citext from unnest(a_BillNos) as t(b) where coalesce(t.b, '') <> '')
+    order by b.BillNo for no key update;
+
+    update O_Sale1DetailCS d set ReturnQty = coalesce(d.ReturnQty, 0) + x.q
+    from (select t.b::citext as b, t.i, t.c, t.s, sgn * sum(coalesce(t.q, 0)) as q
+          from unnest(a_CsBillNos, a_CsItemNos, a_ColorIds, a_SizeIds, a_CsQuantities) as t(b, i, c, s, q)
+          where coalesce(t.b, '') <> '' group by 1, 2, 3, 4) x
+    where d.BillNo = x.b and d.ItemNo = x.i and d.ColorId = x.c and d.SizeId = x.s;
+    update O_Sale1Detail d set ReturnQty = coalesce(d.ReturnQty, 0) + x.q
+    from (select t.b::citext as b, t.i, sgn * sum(coalesce(t.q, 0)) as q
+          from unnest(a_BillNos, a_ItemNos, a_Quantities) as t(b, i, q)
+          where coalesce(t.b, '') <> '' group by 1, 2) x
+    where d.BillNo = x.b and d.ItemNo = x.i;
+    if coalesce(a_IsRCash, 0) = 0 then
+        update O_Sale1 b set ReturnAmount = coalesce(b.ReturnAmount, 0) + x.a
+        from (select t.b::citext as b, sgn * sum(coalesce(t.a, 0)) as a
+              from unnest(a_BillNos, a_Amounts) as t(b, a)
+              where coalesce(t.b, '') <> '' group by 1) x
+        where b.BillNo = x.b;
+    end if;
+    update O_Sale2DetailCS d set ReturnQty = coalesce(d.ReturnQty, 0) + x.q
+    from (select t.b::citext as b, t.i, t.c, t.s, sgn * sum(coalesce(t.q, 0)) as q
+          from unnest(a_CsBillNos, a_CsItemNos, a_ColorIds, a_SizeIds, a_CsQuantities) as t(b, i, c, s, q)
+          where coalesce(t.b, '') <> '' group by 1, 2, 3, 4) x
+    where d.BillNo = x.b and d.ItemNo = x.i and d.ColorId = x.c and d.SizeId = x.s
+      and not exists (select 1 from O_Sale1 s where s.BillNo = x.b);
+    update O_Sale2Detail d set ReturnQty = coalesce(d.ReturnQty, 0) + x.q
+    from (select t.b::citext as b, t.i, sgn * sum(coalesce(t.q, 0)) as q
+          from unnest(a_BillNos, a_ItemNos, a_Quantities) as t(b, i, q)
+          where coalesce(t.b, '') <> '' group by 1, 2) x
+    where d.BillNo = x.b and d.ItemNo = x.i
+      and not exists (select 1 from O_Sale1 s where s.BillNo = x.b);
+
+    if sgn > 0 then
+        select min(x.o) into refused
+        from (select l.o
+              from unnest(a_BillNos, a_ItemNos, a_Quantities) with ordinality as l(b, i, q, o)
+              left join O_SaleDetail d on d.BillNo = l.b::citext and d.ItemNo = l.i
+              where coalesce(l.b, '') <> '' and l.q > 0
+                and (d.BillNo is null or coalesce(d.ReturnQty, 0) > d.Quantity)
+              union all
+              select l.o
+              from unnest(a_CsBillNos, a_CsItemNos, a_ColorIds, a_SizeIds, a_CsQuantities) as c(b, i, cc, ss, q)
+              join unnest(a_BillNos, a_ItemNos) with ordinality as l(b, i, o) on l.b = c.b and l.i = c.i
+              left join vSaleDetailCS d
+                     on d.BillNo = c.b::citext and d.ItemNo = c.i and d.ColorId = c.cc and d.SizeId = c.ss
+              where coalesce(c.b, '') <> '' and c.q > 0
+                and (d.BillNo is null or coalesce(d.ReturnQty, 0) > d.Quantity)) x;
+    end if;
+    return refused;
+end
+$$;
+
+-- The amounts a payment (a_Side 1) or receipt (2) sets against its partner's bills: rows (bill type, bill, amount),
+-- type 1 a purchase or sale on account, whose paid amount TakeAmount rises by the amount, type 2 a purchase or sales
+-- return offset against the balance, whose TakeAmount falls by it (its rows carry negative amounts). A bill may hold
+-- between nothing and its total net of returned amounts; a change that takes a bill further outside that range,
+-- or a row naming no such bill of the partner, makes the result the 1-based position of its first row and changes
+-- nothing; null when posted. Returns are locked before the bills they came from, as a return locks its sources.
+create or replace function SettleBills(a_IsAdd integer, a_Side integer, a_PartnerId integer, a_BillTypes integer[],
+                                       a_BillNos text[], a_Amounts numeric[]) returns integer
+    language plpgsql as $$
+declare
+    sgn numeric := case when coalesce(a_IsAdd, 0) <> 0 then 1 else -1 end;
+    bills text;
+    rets text;
+    partner text;
+    refused integer;
+begin
+    if a_Side = 1 then
+        bills := 'I_Buy'; rets := 'I_BReturn'; partner := 'SupplierId';
+    elsif a_Side = 2 then
+        bills := 'O_Sale1'; rets := 'O_SReturn'; partner := 'ClientId';
+    else
+        raise exception 'unknown settlement side %', a_Side;
+    end if;
+    execute format('select 1 from %I b where b.BillNo in (select t.b::citext from unnest($1, $2) as t(ty, b) '
+                   'where t.ty = 2) order by b.BillNo for no key update', rets)
+        using a_BillTypes, a_BillNos;
+    execute format('select 1 from %I b where b.BillNo in (select t.b::citext from unnest($1, $2) as t(ty, b) '
+                   'where t.ty = 1) order by b.BillNo for no key update', bills)
+        using a_BillTypes, a_BillNos;
+
+    execute format(
+        'select min(v.o) from ('
+        '  select x.o, coalesce(m1.BillNo, m2.BillNo) as found, coalesce(m1.TakeAmount, m2.TakeAmount, 0) as take,'
+        '         case when x.ty = 1 then m1.Amount - coalesce(m1.ReturnAmount, 0) else m2.Amount end as base, x.d'
+        '  from (select t.ty, t.b::citext as b, min(t.o) as o,'
+        '               $4 * sum(coalesce(t.a, 0)) * case when t.ty = 2 then -1 else 1 end as d'
+        '        from unnest($1, $2, $3) with ordinality as t(ty, b, a, o) group by 1, 2) x'
+        '  left join %I m1 on x.ty = 1 and m1.BillNo = x.b and m1.%I = $5'
+        '  left join %I m2 on x.ty = 2 and m2.BillNo = x.b and m2.%I = $5 and coalesce(m2.IsRCash, 0) = 0) v '
+        'where v.found is null'
+        '   or greatest(v.take + v.d - greatest(v.base, 0), least(v.base, 0) - v.take - v.d, 0)'
+        '    > greatest(v.take - greatest(v.base, 0), least(v.base, 0) - v.take, 0)',
+        bills, partner, rets, partner)
+        into refused
+        using a_BillTypes, a_BillNos, a_Amounts, sgn, a_PartnerId;
+    if refused is not null then
+        return refused;
+    end if;
+
+    execute format('update %I m set TakeAmount = coalesce(m.TakeAmount, 0) + x.d '
+                   'from (select t.b::citext as b, $4 * sum(coalesce(t.a, 0)) as d '
+                   '      from unnest($1, $2, $3) as t(ty, b, a) where t.ty = 1 group by 1) x '
+                   'where m.BillNo = x.b', bills)
+        using a_BillTypes, a_BillNos, a_Amounts, sgn;
+    execute format('update %I m set TakeAmount = coalesce(m.TakeAmount, 0) - x.d '
+                   'from (select t.b::citext as b, $4 * sum(coalesce(t.a, 0)) as d '
+                   '      from unnest($1, $2, $3) as t(ty, b, a) where t.ty = 2 group by 1) x '
+                   'where m.BillNo = x.b', rets)
+        using a_BillTypes, a_BillNos, a_Amounts, sgn;
+    return null;
+end
 $$;

@@ -399,4 +399,35 @@ inline const QString BillBuyReturnedNoDelete = u"该单已发生退货业务，�
 inline const QString BillBuyReturnedNoRed = u"该单已发生退货业务，不能冲红！"_qs;
 inline const QString BillNumberTaken = u"单据编号%1已存在！"_qs;
 
+// ---- Bills: sales documents, payments and receipts, sale price adjustments --------------------
+inline const QString BillClientEmpty = u"客户不能为空！ "_qs;
+inline const QString BillReturnClientEmpty = u"客户不能为空！"_qs;
+inline const QString BillSaleStoreEmpty = u"仓库不能为空！ "_qs;
+inline const QString BillReturnStoreEmpty = u"仓库不能为空！"_qs;
+inline const QString BillSaleBankEmpty = u"收款帐户不能为空！ "_qs;
+inline const QString BillSReturnRCashEmpty = u"请选择[退现款]还是[冲应收款]！"_qs;
+inline const QString BillSReturnBankEmpty = u"付款帐户不能为空！"_qs;
+inline const QString BillTotalBelowReceived = u"单据总金额不能小于已收金额！ "_qs;
+inline const QString BillSaleBelowReturned = u"销售数量不能小于已退货数量！ "_qs;
+inline const QString BillSaleOverReturn = u"退货数量不能大于销售数量！ "_qs;
+inline const QString BillSOrderTakenNoDelete = u"该单已发生了发货业务，不能删除！ "_qs;
+inline const QString BillSaleReceivedNoRed = u"该单已发生收款业务，不能冲红！\r\n除非你先删除或冲红相应的收款单。 "_qs;
+inline const QString BillPosNoEdit = u"POS日结单不能修改！"_qs;
+inline const QString BillPosNoDelete = u"POS日结单不能删除！"_qs;
+inline const QString BillCreditExceeded = u"客户欠款金额已经超过其信用额度, 是否继续？"_qs;
+inline const QString BillBelowCost = u"货品\"%1\"的销售价小于成本价, 是否继续？"_qs;
+inline const QString PayStyleEmpty = u"付款类型不能为空！ "_qs;
+inline const QString ChargeStyleEmpty = u"收款类型不能为空！ "_qs;
+inline const QString PayBankEmpty = u"付款帐户不能为空！ "_qs;
+inline const QString ChargeBankEmpty = u"收款帐户不能为空！ "_qs;
+inline const QString PayAmountEmpty = u"未输入付款金额！ "_qs;
+inline const QString ChargeAmountEmpty = u"未输入收款金额！ "_qs;
+inline const QString PayAmountMismatch = u"付款金额必须与付款明细的总金额相等！ "_qs;
+inline const QString ChargeAmountMismatch = u"收款金额必须与收款明细的总金额相等！ "_qs;
+inline const QString PayOverSettled = u"本次付款不能大于未付金额！"_qs;
+inline const QString ChargeOverSettled = u"本次收款不能大于未收金额！"_qs;
+// Refusals of our own where the original silently allowed damage.
+inline const QString BillSaleReceivedNoDelete
+    = u"该单已发生收款业务，不能删除！\r\n除非你先删除或冲红相应的收款单。 "_qs;
+
 } // namespace tamsa::msg

@@ -181,21 +181,34 @@ Decimal lineAmount(const Row &line)
     return (d + d * (line.decimal(u"TaxRate"_qs) * Hundredth)).rounded(2);
 }
 
-// Lines without goods take no part; every line gets its colour-size rows (one -1/-1 row for goods without
-// options) and a quantity equal to their sum; amounts and the total are computed.
-void normalise(Bill &bill)
+// Lines without the kind's line key take no part. Goods lines get their colour-size rows (one -1/-1 row for goods
+// without options) and a quantity equal to their sum, amounts and the total computed; other lines keep their
+// amounts, rounded once to money precision like the head's. `quiet` leaves corrections unannounced.
+void normalise(Bill &bill, const BillKind &kind, bool quiet = false)
 {
     std::vector<BillLine> lines;
     qint64 maxItem = 0;
     for (BillLine &line : bill.lines)
-        if (!line.row.isEmpty(u"GoodsId"_qs)) {
+        if (!line.row.isEmpty(kind.lineKey)) {
             maxItem = std::max(maxItem, line.row.integer(ItemNoCol));
             lines.push_back(std::move(line));
         }
-    Decimal total;
-    for (BillLine &line : lines) {
+    for (BillLine &line : lines)
         if (line.row.isEmpty(ItemNoCol) || line.row.integer(ItemNoCol) <= 0)
             line.row.set(ItemNoCol, ++maxItem);
+    bill.lines = std::move(lines);
+    if (!kind.goodsLines) {
+        for (BillLine &line : bill.lines) {
+            line.cs.clear();
+            if (!line.row.isEmpty(u"Amount"_qs))
+                line.row.set(u"Amount"_qs, line.row.decimal(u"Amount"_qs).rounded(2));
+        }
+        if (!bill.head.isEmpty(u"Amount"_qs))
+            bill.head.set(u"Amount"_qs, bill.head.decimal(u"Amount"_qs).rounded(2));
+        return;
+    }
+    Decimal total;
+    for (BillLine &line : bill.lines) {
         if (line.cs.empty()) {
             Row cs;
             cs.set(u"ColorId"_qs, qint64(-1));
@@ -206,7 +219,7 @@ void normalise(Bill &bill)
             Decimal sum;
             for (const Row &cs : line.cs)
                 sum = sum + cs.decimal(u"Quantity"_qs);
-            if (!line.row.isEmpty(u"Quantity"_qs) && line.row.decimal(u"Quantity"_qs) != sum)
+            if (!quiet && !line.row.isEmpty(u"Quantity"_qs) && line.row.decimal(u"Quantity"_qs) != sum)
                 ShowMsg(msg::BillCSCorrected, MsgNotice);
             line.row.set(u"Quantity"_qs, sum);
         }
@@ -215,7 +228,6 @@ void normalise(Bill &bill)
         line.row.set(u"Amount"_qs, amount);
         total = total + amount;
     }
-    bill.lines = std::move(lines);
     bill.head.set(u"Amount"_qs, total);
 }
 
@@ -343,6 +355,9 @@ Bill RedCopy(const Bill &stored)
     red.head.remove(BillNoCol);
     red.head.remove(u"xmin"_qs);
     red.head.remove(u"Operator"_qs);
+    red.head.remove(u"Checker"_qs); // the red bill is the operator's, not the till's
+    if (!red.head.isEmpty(u"Amount"_qs))
+        red.head.set(u"Amount"_qs, -red.head.decimal(u"Amount"_qs));
     for (BillLine &line : red.lines) {
         line.row.remove(BillNoCol);
         for (const QString &col : {u"Quantity"_qs, u"Amount"_qs})
@@ -354,6 +369,16 @@ Bill RedCopy(const Bill &stored)
     return red;
 }
 
+QStringList BillQuestions(Connection &connection, const BillKind &kind, Bill bill)
+{
+    normalise(bill, kind, true);
+    QStringList out;
+    for (const BillQuestion &q : kind.questions)
+        if (QString text = q(connection, bill); !text.isEmpty())
+            out << text;
+    return out;
+}
+
 BillOutcome SaveBill(
     Connection &connection, const BillKind &kind, Bill bill, const BillContext &context, const QString &replacing)
 {
@@ -362,7 +387,7 @@ BillOutcome SaveBill(
     const QString redOf = bill.head.text(u"RedBillNo"_qs).trimmed();
     if (!redOf.isEmpty() && !kind.redAllowed)
         return failed(msg::BillRedNotAllowed, msg::BillRedNotAllowed, statements);
-    normalise(bill);
+    normalise(bill, kind);
     if (isNew) {
         carryExecution(bill, kind, nullptr);
         if (kind.prepare)
@@ -415,6 +440,9 @@ BillOutcome SaveBill(
                     throw BillRefusal(msg::BillGone);
                 if (!expectedVersion.isEmpty() && stored->head.text(u"xmin"_qs) != expectedVersion)
                     throw BillRefusal(msg::BillChanged);
+                if (kind.refuseEdit)
+                    if (QString m = kind.refuseEdit(*stored); !m.isEmpty())
+                        throw BillRefusal(m);
                 carryExecution(bill, kind, &*stored);
                 bill.head.set(u"Operator"_qs, stored->head.get(u"Operator"_qs));
                 bill.head.set(u"RedBillNo"_qs, stored->head.get(u"RedBillNo"_qs));

@@ -54,6 +54,9 @@ struct BillOutcome
 // its number. A head column "xmin" loaded with the bill makes the save refuse when someone changed it since.
 BillOutcome SaveBill(
     Connection &connection, const BillKind &kind, Bill bill, const BillContext &context, const QString &replacing = {});
+// The questions the operator answers before `bill` is saved (credit limit, price below cost), in order; the window
+// saves only after a Yes to each. The engine itself never asks.
+QStringList BillQuestions(Connection &connection, const BillKind &kind, Bill bill);
 // Reverses and removes stored bill `billNo`.
 BillOutcome DeleteBill(Connection &connection, const BillKind &kind, const QString &billNo, const BillContext &context);
 // Saves the red reversal of stored bill `billNo` (RedCopy of it) and returns the red bill's number.
@@ -62,8 +65,8 @@ BillOutcome MakeRedBill(
 
 // The stored bill (its head carries "xmin", the row version), or nullopt.
 std::optional<Bill> LoadBill(Connection &connection, const BillKind &kind, const QString &billNo);
-// The red bill of `stored` as the window shows it before saving: no number, quantities and amounts negated,
-// execution columns cleared, RedBillNo naming the original.
+// The red bill of `stored` as the window shows it before saving: no number, quantities and amounts (the head's
+// too) negated, RedBillNo naming the original, no operator or checker.
 Bill RedCopy(const Bill &stored);
 
 // The account's NegStock parameter.

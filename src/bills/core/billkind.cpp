@@ -104,9 +104,9 @@ PostingStep postCostPrices(Direction direction)
     };
 }
 
-PostingStep postOrderTaken(int orderType)
+PostingStep postOrderTaken(const QString &orderKind)
 {
-    return [orderType](const PostingRun &run) {
+    return [orderKind](const PostingRun &run) {
         ArrayText bills, items, colors, sizes, quantities;
         for (const BillLine &line : run.bill.lines) {
             if (line.row.isEmpty(u"OrderBillNo"_qs))
@@ -121,44 +121,128 @@ PostingStep postOrderTaken(int orderType)
         }
         if (bills.isEmpty())
             return;
-        run.exec(u"select UpdateOrderRows($1, $2, $3::text[], $4::integer[], $5::integer[], $6::integer[], "
-                 "$7::numeric[])"_qs,
-            {flag(!run.reverse), qint64(orderType), bills.value(), items.value(), colors.value(), sizes.value(),
-                quantities.value()});
+        // Looked up when posting: the catalogue is still being built when the step is made.
+        const BillKind *order = findBillKind(orderKind);
+        run.exec(u"select UpdateOrderRows($1, $2::regclass, $3::regclass, $4::text[], $5::integer[], $6::integer[], "
+                 "$7::integer[], $8::numeric[])"_qs,
+            {flag(!run.reverse), order->detailTable.toLower(), order->csTable.toLower(), bills.value(), items.value(),
+                colors.value(), sizes.value(), quantities.value()});
     };
 }
 
-PostingStep postBuyReturned()
+namespace {
+
+// Returned quantities of source lines named by `<prefix>BillNo`/`<prefix>ItemNo`, through `function` (arguments as
+// AddBuyReturnRows); a refusal throws `message`.
+PostingStep postReturned(const QString &prefix, const QString &function, const QString &message)
 {
-    return [](const PostingRun &run) {
+    const QString sql = u"select %1($1, $2, $3::text[], $4::integer[], $5::integer[], $6::integer[], $7::numeric[], "
+                        "$8::text[], $9::integer[], $10::numeric[], $11::numeric[])"_qs.arg(function);
+    const QString billColumn = prefix + u"BillNo"_qs;
+    const QString itemColumn = prefix + u"ItemNo"_qs;
+    return [sql, billColumn, itemColumn, message](const PostingRun &run) {
         ArrayText csBills, csItems, colors, sizes, csQuantities, bills, items, quantities, amounts;
         for (const BillLine &line : run.bill.lines) {
-            if (line.row.isEmpty(u"BuyBillNo"_qs))
+            if (line.row.isEmpty(billColumn))
                 continue;
-            const QString buy = line.row.text(u"BuyBillNo"_qs);
-            const qint64 item = line.row.integer(u"BuyItemNo"_qs);
+            const QString source = line.row.text(billColumn);
+            const qint64 item = line.row.integer(itemColumn);
             for (const Row &cs : line.cs) {
-                csBills.add(buy);
+                csBills.add(source);
                 csItems.add(item);
                 colors.add(cs.integer(u"ColorId"_qs));
                 sizes.add(cs.integer(u"SizeId"_qs));
                 csQuantities.add(cs.decimal(u"Quantity"_qs));
             }
-            bills.add(buy);
+            bills.add(source);
             items.add(item);
             quantities.add(line.row.decimal(u"Quantity"_qs));
             amounts.add(line.row.decimal(u"Amount"_qs));
         }
         if (bills.isEmpty())
             return;
-        const Result r = run.exec(u"select AddBuyReturnRows($1, $2, $3::text[], $4::integer[], $5::integer[], "
-                                  "$6::integer[], $7::numeric[], $8::text[], $9::integer[], $10::numeric[], "
-                                  "$11::numeric[])"_qs,
+        const Result r = run.exec(sql,
             {flag(!run.reverse), run.bill.head.integer(u"IsRCash"_qs), csBills.value(), csItems.value(), colors.value(),
                 sizes.value(), csQuantities.value(), bills.value(), items.value(), quantities.value(),
                 amounts.value()});
         if (!r.isNull(0, 0))
-            throw PostingRefusal(msg::BillOverReturn);
+            throw PostingRefusal(message);
+    };
+}
+
+} // namespace
+
+PostingStep postBuyReturned()
+{
+    return postReturned(u"Buy"_qs, u"AddBuyReturnRows"_qs, msg::BillOverReturn);
+}
+
+PostingStep postSaleReturned()
+{
+    return postReturned(u"Sale"_qs, u"AddSaleReturnRows"_qs, msg::BillSaleOverReturn);
+}
+
+PostingStep postSettlement(int side, const QString &partnerColumn)
+{
+    return [side, partnerColumn](const PostingRun &run) {
+        ArrayText types, bills, amounts;
+        for (const BillLine &line : run.bill.lines) {
+            if (line.row.isEmpty(u"RBillNo"_qs))
+                continue;
+            types.add(line.row.integer(u"BillType"_qs));
+            bills.add(line.row.text(u"RBillNo"_qs));
+            amounts.add(line.row.decimal(u"Amount"_qs));
+        }
+        if (bills.isEmpty())
+            return;
+        const Result r = run.exec(u"select SettleBills($1, $2, $3, $4::integer[], $5::text[], $6::numeric[])"_qs,
+            {flag(!run.reverse), qint64(side), run.bill.head.get(partnerColumn), types.value(), bills.value(),
+                amounts.value()});
+        if (!r.isNull(0, 0))
+            throw PostingRefusal(side == 1 ? msg::PayOverSettled : msg::ChargeOverSettled);
+    };
+}
+
+PostingStep stampCostPrices(const QString &detailTable)
+{
+    const QString sql
+        = u"update %1 d set CPrice = coalesce(g.CPrice, 0) from B_Goods g "
+          "where d.BillNo = $1 and d.CPrice is null and g.GoodsId = d.GoodsId"_qs.arg(sqlIdentifier(detailTable));
+    return [sql](const PostingRun &run) {
+        if (!run.reverse)
+            run.exec(sql, {run.bill.billNo()});
+    };
+}
+
+PostingStep postGoodsPrices()
+{
+    // Old prices a line lacks are recorded from the goods, so that a reversal has them to write back.
+    static const QString record = u"update O_AdjustPriceDetail d set SPrice1 = coalesce(d.SPrice1, g.SPrice1), "
+                                  "SPrice2 = coalesce(d.SPrice2, g.SPrice2), SPrice3 = coalesce(d.SPrice3, g.SPrice3), "
+                                  "SPrice4 = coalesce(d.SPrice4, g.SPrice4), "
+                                  "Discount = coalesce(d.Discount, g.GoodsDiscount), "
+                                  "InsiderPrice = coalesce(d.InsiderPrice, g.InsiderPrice), "
+                                  "LowPrice = coalesce(d.LowPrice, g.LowPrice) "
+                                  "from B_Goods g where d.BillNo = $1 and g.GoodsId = d.GoodsId"_qs;
+    // Several lines of one goods: the last one's prices are written, a reversal writes the first one's old ones.
+    static const QString write
+        = u"update B_Goods g set "
+          "SPrice1 = case when $1 <> 0 and coalesce(x.NewSPrice1, 0) <> 0 then x.NewSPrice1 else x.SPrice1 end, "
+          "SPrice2 = case when $1 <> 0 and coalesce(x.NewSPrice2, 0) <> 0 then x.NewSPrice2 else x.SPrice2 end, "
+          "SPrice3 = case when $1 <> 0 and coalesce(x.NewSPrice3, 0) <> 0 then x.NewSPrice3 else x.SPrice3 end, "
+          "SPrice4 = case when $1 <> 0 and coalesce(x.NewSPrice4, 0) <> 0 then x.NewSPrice4 else x.SPrice4 end, "
+          "GoodsDiscount = case when $1 <> 0 and coalesce(x.NewDiscount, 0) <> 0 then x.NewDiscount "
+          "else x.Discount end, "
+          "InsiderPrice = case when $1 <> 0 and coalesce(x.NewInsiderPrice, 0) <> 0 then x.NewInsiderPrice "
+          "else x.InsiderPrice end, "
+          "LowPrice = case when $1 <> 0 and coalesce(x.NewLowPrice, 0) <> 0 then x.NewLowPrice else x.LowPrice end "
+          "from (select distinct on (d.GoodsId) d.* from O_AdjustPriceDetail d where d.BillNo = $2 "
+          "      order by d.GoodsId, case when $1 <> 0 then -d.ItemNo else d.ItemNo end) x "
+          "where g.GoodsId = x.GoodsId"_qs;
+    return [](const PostingRun &run) {
+        if (!run.reverse)
+            run.exec(record, {run.bill.billNo()});
+        run.exec(write, {flag(!run.reverse), run.bill.billNo()});
     };
 }
 
@@ -211,6 +295,61 @@ PostingStep when(const QString &column, qint64 value, const PostingStep &step)
     };
 }
 
+PostingStep whenText(const QString &column, const QStringList &values, const PostingStep &step)
+{
+    return [column, values, step](const PostingRun &run) {
+        if (values.contains(run.bill.head.text(column).trimmed()))
+            step(run);
+    };
+}
+
+bool CreditExceeded(Connection &connection, qint64 clientId, const Decimal &amount)
+{
+    const Result r = connection.exec(u"select coalesce(Credit, 0), coalesce(Receive, 0) - coalesce(PreReceive, 0) "
+                                     "from B_Client where ClientId = $1"_qs,
+        {clientId});
+    if (r.rowCount() != 1)
+        return false;
+    const Decimal credit = toDecimal(r.value(0, 0));
+    return !credit.isZero() && toDecimal(r.value(0, 1)) + amount > credit;
+}
+
+QString FindBelowCost(Connection &connection, const Bill &bill)
+{
+    ArrayText goods, prices;
+    for (const BillLine &line : bill.lines) {
+        if (line.row.isEmpty(u"GoodsId"_qs))
+            continue;
+        goods.add(line.row.integer(u"GoodsId"_qs));
+        prices.add(line.row.decimal(u"Price"_qs));
+    }
+    if (goods.isEmpty())
+        return {};
+    const Result r = connection.exec(u"select g.Name from unnest($1::integer[], $2::numeric[]) with ordinality "
+                                     "as t(g, p, o) join B_Goods g on g.GoodsId = t.g "
+                                     "where t.p < coalesce(g.CPrice, 0) order by t.o limit 1"_qs,
+        {goods.value(), prices.value()});
+    return r.rowCount() ? r.text(0, 0) : QString();
+}
+
+BillQuestion askCreditLimit()
+{
+    return [](Connection &connection, const Bill &bill) {
+        return !bill.head.isEmpty(u"ClientId"_qs)
+                && CreditExceeded(connection, bill.head.integer(u"ClientId"_qs), bill.head.decimal(u"Amount"_qs))
+            ? msg::BillCreditExceeded
+            : QString();
+    };
+}
+
+BillQuestion askBelowCost()
+{
+    return [](Connection &connection, const Bill &bill) {
+        const QString name = FindBelowCost(connection, bill);
+        return name.isEmpty() ? QString() : msg::BillBelowCost.arg(name);
+    };
+}
+
 namespace {
 
 // A stored line that later documents have executed must stay: same goods, and (when `bound`) a quantity not
@@ -246,6 +385,79 @@ bool anyLine(const Bill &bill, const QString &column)
         if (!l.row.decimal(column).isZero())
             return true;
     return false;
+}
+
+// Payments (side 1, to suppliers) and receipts (side 2, from clients): the style decides what moves. Only the
+// styles that settle listed bills keep their lines; the transfer styles touch no account.
+BillKind settlementKind(int side)
+{
+    const bool pay = side == 1;
+    const auto t = [pay](const char16_t *payText, const char16_t *chargeText) {
+        return QString::fromUtf16(pay ? payText : chargeText);
+    };
+    const QString settle = t(u"应付款", u"应收款");
+    const QString advance = t(u"预付款", u"预收款");
+    const QString offset = t(u"预付冲应付", u"预收冲应收");
+    const QString transfer = t(u"应付转预付", u"应收转预收");
+    const QString direct = t(u"直接付款", u"直接收款");
+    const QStringList styles = {settle, advance, offset, transfer, direct};
+    const QStringList listing = {settle, offset};
+    const QStringList withAccount = {settle, advance, direct};
+    const QString styleColumn = pay ? u"PayStyle"_qs : u"ChargeStyle"_qs;
+    const QString partner = pay ? u"SupplierId"_qs : u"ClientId"_qs;
+    const QString partnerTable = pay ? u"B_Supplier"_qs : u"B_Client"_qs;
+    const QString balance = pay ? u"Payable"_qs : u"Receive"_qs;
+    const QString prepaid = pay ? u"PrePay"_qs : u"PreReceive"_qs;
+    const int bankSign = pay ? -1 : +1;
+
+    BillKind k;
+    k.numberingKey = pay ? u"Pay"_qs : u"Charge"_qs;
+    k.moduleCode = pay ? u"frmPay"_qs : u"frmCharge"_qs;
+    k.moduleName = pay ? u"进货付款"_qs : u"销售收款"_qs;
+    k.masterTable = pay ? u"I_Pay"_qs : u"O_Charge"_qs;
+    k.detailTable = pay ? u"I_PayDetail"_qs : u"O_ChargeDetail"_qs;
+    k.lineKey = u"RBillNo"_qs;
+    k.goodsLines = false;
+    k.redAllowed = true;
+    k.prepare = [styleColumn, listing, withAccount](Bill &bill) {
+        const QString style = bill.head.text(styleColumn).trimmed();
+        if (!listing.contains(style))
+            bill.lines.clear();
+        if (!withAccount.contains(style)) {
+            bill.head.set(u"BankId"_qs, SqlValue());
+            bill.head.set(u"PayTypeId"_qs, SqlValue());
+        }
+    };
+    const QString styleEmpty = pay ? msg::PayStyleEmpty : msg::ChargeStyleEmpty;
+    const QString bankEmpty = pay ? msg::PayBankEmpty : msg::ChargeBankEmpty;
+    const QString amountEmpty = pay ? msg::PayAmountEmpty : msg::ChargeAmountEmpty;
+    const QString mismatch = pay ? msg::PayAmountMismatch : msg::ChargeAmountMismatch;
+    k.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty),
+        requireHead(partner, pay ? msg::BillSupplierEmpty : msg::BillClientEmpty), [=](const Bill &bill, const Bill *) {
+            const QString style = bill.head.text(styleColumn).trimmed();
+            if (!styles.contains(style))
+                return styleEmpty;
+            if (withAccount.contains(style) && bill.head.isEmpty(u"BankId"_qs))
+                return bankEmpty;
+            if (bill.head.isEmpty(u"Amount"_qs) || bill.head.decimal(u"Amount"_qs).isZero())
+                return amountEmpty;
+            if (listing.contains(style)) {
+                Decimal sum;
+                for (const BillLine &l : bill.lines)
+                    sum = sum + l.row.decimal(u"Amount"_qs);
+                if (sum != bill.head.decimal(u"Amount"_qs))
+                    return mismatch;
+            }
+            return QString();
+        }};
+    k.postings = {whenText(styleColumn, listing, postSettlement(side, partner)),
+        whenText(styleColumn, {settle, offset, direct}, postBalance(partnerTable, balance, partner, partner, -1)),
+        whenText(styleColumn, {transfer}, postBalance(partnerTable, balance, partner, partner, +1)),
+        whenText(styleColumn, {advance, transfer}, postBalance(partnerTable, prepaid, partner, partner, +1)),
+        whenText(styleColumn, {offset}, postBalance(partnerTable, prepaid, partner, partner, -1)),
+        whenText(
+            styleColumn, withAccount, postBalance(u"B_Bank"_qs, u"Amount"_qs, u"BankId"_qs, u"BankId"_qs, bankSign))};
+    return k;
 }
 
 std::vector<BillKind> makeKinds()
@@ -309,8 +521,8 @@ std::vector<BillKind> makeKinds()
     };
     buy.postings = {lockSources(u"OrderBillNo"_qs, u"I_BOrder"_qs), postCostPrices(Direction::In),
         postStock(u"StoreId"_qs, Direction::In),
-        postBalance(u"B_Supplier"_qs, u"Payable"_qs, u"SupplierId"_qs, u"SupplierId"_qs, +1), postOrderTaken(1),
-        postLastBuyPrice()};
+        postBalance(u"B_Supplier"_qs, u"Payable"_qs, u"SupplierId"_qs, u"SupplierId"_qs, +1),
+        postOrderTaken(u"BOrder"_qs), postLastBuyPrice()};
     kinds.push_back(buy);
 
     BillKind ret;
@@ -342,6 +554,127 @@ std::vector<BillKind> makeKinds()
         when(u"IsRCash"_qs, 1, postBalance(u"B_Bank"_qs, u"Amount"_qs, u"BankId"_qs, u"BankId"_qs, +1)),
         postBuyReturned()};
     kinds.push_back(ret);
+
+    BillKind sorder = order;
+    sorder.numberingKey = u"SOrder"_qs;
+    sorder.moduleCode = u"frmSOrder"_qs;
+    sorder.moduleName = u"销售订单"_qs;
+    sorder.masterTable = u"O_SOrder"_qs;
+    sorder.detailTable = u"O_SOrderDetail"_qs;
+    sorder.csTable = u"O_SOrderDetailCS"_qs;
+    sorder.questions = {askBelowCost()};
+    sorder.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty), requireHead(u"ClientId"_qs, msg::BillClientEmpty),
+        requireLines(msg::BillDetailEmpty), keepsExecutedLines(u"TakeQty"_qs, false, msg::BillOrderLineTaken)};
+    sorder.refuseDelete
+        = [](const Bill &stored) { return anyLine(stored, u"TakeQty"_qs) ? msg::BillSOrderTakenNoDelete : QString(); };
+    kinds.push_back(sorder);
+
+    // A sale with receipts or returns set against it stays as it is: neither deleted nor reversed.
+    const auto saleSettledOrReturned = [](const QString &received, const QString &returned) {
+        return [received, returned](const Bill &stored) {
+            if (!stored.head.decimal(u"TakeAmount"_qs).isZero())
+                return received;
+            return anyLine(stored, u"ReturnQty"_qs) ? returned : QString();
+        };
+    };
+
+    BillKind sale1;
+    sale1.numberingKey = u"Sale1"_qs;
+    sale1.moduleCode = u"frmSale1"_qs;
+    sale1.moduleName = u"销售开单"_qs;
+    sale1.masterTable = u"O_Sale1"_qs;
+    sale1.detailTable = u"O_Sale1Detail"_qs;
+    sale1.csTable = u"O_Sale1DetailCS"_qs;
+    sale1.masterExecution = {u"TakeAmount"_qs, u"ReturnAmount"_qs};
+    sale1.lineExecution = {u"ReturnQty"_qs};
+    sale1.csExecution = {u"ReturnQty"_qs};
+    sale1.redAllowed = true;
+    sale1.questions = {askCreditLimit(), askBelowCost()};
+    sale1.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty), requireHead(u"ClientId"_qs, msg::BillClientEmpty),
+        requireHead(u"StoreId"_qs, msg::BillSaleStoreEmpty), requireLines(msg::BillOrderDetailEmpty),
+        [](const Bill &bill, const Bill *) {
+            const Decimal received = bill.head.decimal(u"TakeAmount"_qs);
+            return !received.isZero() && received > bill.head.decimal(u"Amount"_qs) ? msg::BillTotalBelowReceived
+                                                                                    : QString();
+        },
+        keepsExecutedLines(u"ReturnQty"_qs, true, msg::BillSaleBelowReturned)};
+    sale1.refuseDelete = saleSettledOrReturned(msg::BillSaleReceivedNoDelete, msg::BillBuyReturnedNoDelete);
+    sale1.refuseRed = saleSettledOrReturned(msg::BillSaleReceivedNoRed, msg::BillBuyReturnedNoRed);
+    sale1.postings = {lockSources(u"OrderBillNo"_qs, u"O_SOrder"_qs), postStock(u"StoreId"_qs, Direction::Out),
+        postBalance(u"B_Client"_qs, u"Receive"_qs, u"ClientId"_qs, u"ClientId"_qs, +1), postOrderTaken(u"SOrder"_qs),
+        stampCostPrices(sale1.detailTable)};
+    kinds.push_back(sale1);
+
+    // Cash sales the till's day close wrote (Checker "POS") are reversed, never edited or deleted.
+    const auto isPos = [](const Bill &stored) { return stored.head.text(u"Checker"_qs).trimmed() == u"POS"_qs; };
+    BillKind sale2;
+    sale2.numberingKey = u"Sale2"_qs;
+    sale2.moduleCode = u"frmSale2"_qs;
+    sale2.moduleName = u"现款销售"_qs;
+    sale2.masterTable = u"O_Sale2"_qs;
+    sale2.detailTable = u"O_Sale2Detail"_qs;
+    sale2.csTable = u"O_Sale2DetailCS"_qs;
+    sale2.lineExecution = {u"ReturnQty"_qs};
+    sale2.csExecution = {u"ReturnQty"_qs};
+    sale2.redAllowed = true;
+    sale2.questions = {askBelowCost()};
+    sale2.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty), requireHead(u"ClientId"_qs, msg::BillClientEmpty),
+        requireHead(u"StoreId"_qs, msg::BillSaleStoreEmpty), requireHead(u"BankId"_qs, msg::BillSaleBankEmpty),
+        requireLines(msg::BillOrderDetailEmpty), keepsExecutedLines(u"ReturnQty"_qs, true, msg::BillSaleBelowReturned)};
+    sale2.refuseEdit = [isPos](const Bill &stored) { return isPos(stored) ? msg::BillPosNoEdit : QString(); };
+    sale2.refuseDelete = [isPos](const Bill &stored) {
+        if (isPos(stored))
+            return msg::BillPosNoDelete;
+        return anyLine(stored, u"ReturnQty"_qs) ? msg::BillBuyReturnedNoDelete : QString();
+    };
+    sale2.refuseRed = saleSettledOrReturned(msg::BillSaleReceivedNoRed, msg::BillBuyReturnedNoRed);
+    sale2.postings = {postStock(u"StoreId"_qs, Direction::Out),
+        postBalance(u"B_Bank"_qs, u"Amount"_qs, u"BankId"_qs, u"BankId"_qs, +1), stampCostPrices(sale2.detailTable)};
+    kinds.push_back(sale2);
+
+    BillKind sret;
+    sret.numberingKey = u"SReturn"_qs;
+    sret.moduleCode = u"frmSReturn"_qs;
+    sret.moduleName = u"销售退货"_qs;
+    sret.masterTable = u"O_SReturn"_qs;
+    sret.detailTable = u"O_SReturnDetail"_qs;
+    sret.csTable = u"O_SReturnDetailCS"_qs;
+    sret.masterExecution = {u"TakeAmount"_qs};
+    sret.redAllowed = true;
+    sret.reversalForcesNegStock = true;
+    sret.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty),
+        requireHead(u"ClientId"_qs, msg::BillReturnClientEmpty), requireHead(u"StoreId"_qs, msg::BillReturnStoreEmpty),
+        requireHead(u"IsRCash"_qs, msg::BillSReturnRCashEmpty),
+        [](const Bill &bill, const Bill *) {
+            return bill.head.integer(u"IsRCash"_qs) == 1 && bill.head.isEmpty(u"BankId"_qs) ? msg::BillSReturnBankEmpty
+                                                                                            : QString();
+        },
+        requireLines(msg::BillDetailEmpty)};
+    sret.refuseDelete = [](const Bill &stored) {
+        return stored.head.decimal(u"TakeAmount"_qs).isZero() ? QString() : msg::BillSaleReceivedNoDelete;
+    };
+    sret.refuseRed = [](const Bill &stored) {
+        return stored.head.decimal(u"TakeAmount"_qs).isZero() ? QString() : msg::BillSaleReceivedNoRed;
+    };
+    sret.postings = {lockSources(u"SaleBillNo"_qs, u"O_Sale1"_qs), lockSources(u"SaleBillNo"_qs, u"O_Sale2"_qs),
+        postStock(u"StoreId"_qs, Direction::In),
+        when(u"IsRCash"_qs, 0, postBalance(u"B_Client"_qs, u"Receive"_qs, u"ClientId"_qs, u"ClientId"_qs, -1)),
+        when(u"IsRCash"_qs, 1, postBalance(u"B_Bank"_qs, u"Amount"_qs, u"BankId"_qs, u"BankId"_qs, -1)),
+        postSaleReturned(), stampCostPrices(sret.detailTable)};
+    kinds.push_back(sret);
+
+    kinds.push_back(settlementKind(1));
+    kinds.push_back(settlementKind(2));
+
+    BillKind adjust;
+    adjust.numberingKey = u"AdjSalePrice"_qs;
+    adjust.moduleCode = u"frmAdjSalePrice"_qs;
+    adjust.moduleName = u"销售调价"_qs;
+    adjust.masterTable = u"O_AdjustPrice"_qs;
+    adjust.detailTable = u"O_AdjustPriceDetail"_qs;
+    adjust.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty)};
+    adjust.postings = {postGoodsPrices()};
+    kinds.push_back(adjust);
     return kinds;
 }
 

@@ -29,15 +29,24 @@ using PostingStep = std::function<void(const PostingRun &)>;
 // A check of the bill about to be saved; `stored` is the locked stored version (null for a new bill). Returns the
 // message that refuses the save, or an empty text.
 using BillCheck = std::function<QString(const Bill &bill, const Bill *stored)>;
-// A check of the stored bill before it is deleted or reversed.
+// A check of the stored bill before it is deleted, reversed or replaced.
 using StoredCheck = std::function<QString(const Bill &stored)>;
+// A question the operator answers before a save (credit limit, price below cost): its text, or empty when there is
+// nothing to ask. The engine never asks; the window asks and saves only after a Yes.
+using BillQuestion = std::function<QString(Connection &connection, const Bill &bill)>;
 
 struct BillKind
 {
     QString numberingKey; // B_BillNo.BillID, also the kind's name on tamsa-cli
     QString moduleCode; // module rights, dictionary key of the head
     QString moduleName; // the name the system log and the windows show
-    QString masterTable, detailTable, csTable;
+    QString masterTable, detailTable, csTable; // csTable empty: a kind without colour-size rows
+
+    // A line takes part in the save only when this column is set (goods lines; settled bills of a payment).
+    QString lineKey = QStringLiteral("GoodsId");
+    // Goods lines: colour-size rows, quantities and amounts computed, the head's Amount their sum. Otherwise the
+    // lines and the head keep the amounts they were given (rounded to money precision).
+    bool goodsLines = true;
 
     // Columns that later documents maintain (carried over from the locked stored rows on every re-save).
     QStringList masterExecution, lineExecution, csExecution;
@@ -46,8 +55,9 @@ struct BillKind
     bool reversalForcesNegStock = false; // its reversal takes goods out and may take stock below zero
 
     std::function<void(Bill &)> prepare; // after the amounts are summed: flags the kind derives
+    std::vector<BillQuestion> questions; // in order, asked by the window before a save
     std::vector<BillCheck> checks; // in order; the first message stops the save
-    StoredCheck refuseDelete, refuseRed; // also run on the stored bill an edit replaces, as refuseEdit
+    StoredCheck refuseDelete, refuseRed, refuseEdit; // on the locked stored bill
     std::vector<PostingStep> postings; // in order; a reversal runs them in the same order with flags flipped
 };
 
@@ -68,10 +78,22 @@ enum class Direction { In, Out };
 PostingStep postStock(const QString &storeColumn, Direction direction);
 // Moving-average cost prices of the lines' goods; price net of discount, tax excluded.
 PostingStep postCostPrices(Direction direction);
-// Executed quantities of the source orders (1 purchase order, 2 sales order) named by OrderBillNo/OrderItemNo.
-PostingStep postOrderTaken(int orderType);
+// Executed quantities of the source orders of kind `orderKind` (its line and colour-size tables) named by
+// OrderBillNo/OrderItemNo.
+PostingStep postOrderTaken(const QString &orderKind);
 // Returned quantities (and, when offset against the balance, amounts) of the source purchases.
 PostingStep postBuyReturned();
+// Returned quantities of the source sales of either kind (and the returned amounts of sales on account, when offset
+// against the receivable), named by SaleBillNo/SaleItemNo.
+PostingStep postSaleReturned();
+// The amounts a payment (side 1) or receipt (side 2) sets against the partner's bills named by its lines
+// (BillType, RBillNo, Amount); `partnerColumn` is the head's supplier or client.
+PostingStep postSettlement(int side, const QString &partnerColumn);
+// The cost price of each goods line of `detailTable` saved without one (the goods' cost when the bill is saved).
+PostingStep stampCostPrices(const QString &detailTable);
+// The goods' seven sale prices from a price adjustment's lines: each the line's new price when not 0, else the
+// line's old one (old prices a line lacks are recorded from the goods first); a reversal writes the old ones back.
+PostingStep postGoodsPrices();
 // A relative balance change: `table`.`column` of the row whose `keyColumn` is the head's `headKey`,
 // by the head's Amount times `sign`.
 PostingStep postBalance(
@@ -83,5 +105,17 @@ PostingStep postLastBuyPrice();
 PostingStep lockSources(const QString &linkColumn, const QString &table);
 // Runs `step` only when the head's `column` equals `value`.
 PostingStep when(const QString &column, qint64 value, const PostingStep &step);
+// Runs `step` only when the head's text `column` is one of `values`.
+PostingStep whenText(const QString &column, const QStringList &values, const PostingStep &step);
+
+// ---- Questions ------------------------------------------------------------------------------------------------
+
+// True when the client has a credit limit (Credit not 0) and what it owes (Receive - PreReceive) plus `amount`
+// exceeds it.
+bool CreditExceeded(Connection &connection, qint64 clientId, const Decimal &amount);
+// The name of the goods of the first line priced below the goods' cost price, or an empty text.
+QString FindBelowCost(Connection &connection, const Bill &bill);
+BillQuestion askCreditLimit();
+BillQuestion askBelowCost();
 
 } // namespace tamsa::bills
