@@ -51,6 +51,7 @@ create table O_Sale1 (
     Amount tmoney default 0,
     TakeAmount tmoney default 0,
     ReturnAmount tmoney default 0,
+    RedBillNo citext unique,
     Operator citext,
     Memo citext
 );
@@ -93,6 +94,7 @@ create table O_Sale2 (
     CheckNo citext,
     Checker citext,
     Amount tmoney default 0,
+    RedBillNo citext unique,
     Operator citext,
     Memo citext
 );
@@ -134,6 +136,7 @@ create table O_SReturn (
     CheckNo citext,
     Amount tmoney default 0,
     TakeAmount tmoney default 0,
+    RedBillNo citext unique,
     Operator citext,
     Memo citext
 );

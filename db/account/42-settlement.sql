@@ -9,6 +9,7 @@ create table I_Pay (
     BankId integer references B_Bank (BankId),
     CheckNo citext,
     Amount tmoney default 0,
+    RedBillNo citext unique,
     Operator citext,
     Memo citext
 );
@@ -36,6 +37,7 @@ create table O_Charge (
     BankId integer references B_Bank (BankId),
     CheckNo citext,
     Amount tmoney default 0,
+    RedBillNo citext unique,
     Operator citext,
     Memo citext
 );

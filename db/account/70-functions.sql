@@ -497,9 +497,9 @@ declare
     refused integer;
 begin
     if a_Side = 1 then
-        bills := 'I_Buy'; rets := 'I_BReturn'; partner := 'SupplierId';
+        bills := 'i_buy'; rets := 'i_breturn'; partner := 'supplierid';
     elsif a_Side = 2 then
-        bills := 'O_Sale1'; rets := 'O_SReturn'; partner := 'ClientId';
+        bills := 'o_sale1'; rets := 'o_sreturn'; partner := 'clientid';
     else
         raise exception 'unknown settlement side %', a_Side;
     end if;

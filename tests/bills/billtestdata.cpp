@@ -15,7 +15,9 @@ void seedBillMasters(Connection &c)
                  "  (1, '00001', '袜子', 0, 1), (2, '00002', 'T恤', 3, 1), (3, '00003', '运费', 0, 0),"
                  "  (4, '00004', '夹克', 3, 1);"
                  "insert into B_Supplier (SupplierId, Code, Name) values (1, '01', '甲供应商'), (2, '02', '乙供应商');"
+                 "insert into B_Client (ClientId, Code, Name) values (1, '01', '甲客户'), (2, '02', '乙客户');"
                  "insert into B_Bank (BankId, Code, Name) values (1, '01', '现金') on conflict do nothing;"
+                 "insert into B_Bank (BankId, Code, Name) values (2, '02', '银行') on conflict do nothing;"
                  "update B_Bank set Amount = 0;"
                  "update S_AccountInfo set NegStock = 0;"_qs);
 }
@@ -58,7 +60,19 @@ QStringList replayMismatches(Connection &c)
                 union all
                 select d.GoodsId, b.StoreId, s.ColorId, s.SizeId, -s.Quantity
                 from I_BReturn b join I_BReturnDetail d on d.BillNo = b.BillNo
-                join I_BReturnDetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo),
+                join I_BReturnDetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo
+                union all
+                select d.GoodsId, b.StoreId, s.ColorId, s.SizeId, -s.Quantity
+                from O_Sale1 b join O_Sale1Detail d on d.BillNo = b.BillNo
+                join O_Sale1DetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo
+                union all
+                select d.GoodsId, b.StoreId, s.ColorId, s.SizeId, -s.Quantity
+                from O_Sale2 b join O_Sale2Detail d on d.BillNo = b.BillNo
+                join O_Sale2DetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo
+                union all
+                select d.GoodsId, b.StoreId, s.ColorId, s.SizeId, s.Quantity
+                from O_SReturn b join O_SReturnDetail d on d.BillNo = b.BillNo
+                join O_SReturnDetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo),
             e as (select mv.GoodsId, StoreId, ColorId, SizeId, sum(q) as q from mv
                   join B_Goods g on g.GoodsId = mv.GoodsId and g.IsStock = 1 group by 1, 2, 3, 4)
             select concat_ws(' ', GoodsId, StoreId, ColorId, SizeId, e.q, s.Quantity)
@@ -71,53 +85,113 @@ QStringList replayMismatches(Connection &c)
             where coalesce(e.q, 0) <> coalesce(s.Quantity, 0))"},
         {"order lines taken", uR"(
             select concat_ws(' ', o.BillNo, o.ItemNo, o.TakeQty, x.q)
-            from I_BOrderDetail o
-            left join (select OrderBillNo, OrderItemNo, sum(Quantity) as q from I_BuyDetail group by 1, 2) x
+            from (select BillNo, ItemNo, TakeQty from I_BOrderDetail
+                  union all select BillNo, ItemNo, TakeQty from O_SOrderDetail) o
+            left join (select OrderBillNo, OrderItemNo, sum(Quantity) as q from (
+                           select OrderBillNo, OrderItemNo, Quantity from I_BuyDetail
+                           union all select OrderBillNo, OrderItemNo, Quantity from O_Sale1Detail) l
+                       group by 1, 2) x
                    on x.OrderBillNo = o.BillNo and x.OrderItemNo = o.ItemNo
             where coalesce(o.TakeQty, 0) <> coalesce(x.q, 0))"},
         {"order colour-size rows taken", uR"(
             select concat_ws(' ', o.BillNo, o.ItemNo, o.ColorId, o.SizeId, o.TakeQty, x.q)
-            from I_BOrderDetailCS o
+            from (select BillNo, ItemNo, ColorId, SizeId, TakeQty from I_BOrderDetailCS
+                  union all select BillNo, ItemNo, ColorId, SizeId, TakeQty from O_SOrderDetailCS) o
             left join (select d.OrderBillNo, d.OrderItemNo, s.ColorId, s.SizeId, sum(s.Quantity) as q
                        from I_BuyDetail d join I_BuyDetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo
+                       group by 1, 2, 3, 4
+                       union all
+                       select d.OrderBillNo, d.OrderItemNo, s.ColorId, s.SizeId, sum(s.Quantity) as q
+                       from O_Sale1Detail d join O_Sale1DetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo
                        group by 1, 2, 3, 4) x
                    on x.OrderBillNo = o.BillNo and x.OrderItemNo = o.ItemNo and x.ColorId = o.ColorId
                   and x.SizeId = o.SizeId
             where coalesce(o.TakeQty, 0) <> coalesce(x.q, 0))"},
-        {"purchase lines returned", uR"(
+        {"purchase and sale lines returned", uR"(
             select concat_ws(' ', b.BillNo, b.ItemNo, b.ReturnQty, x.q)
-            from I_BuyDetail b
-            left join (select BuyBillNo, BuyItemNo, sum(Quantity) as q from I_BReturnDetail group by 1, 2) x
-                   on x.BuyBillNo = b.BillNo and x.BuyItemNo = b.ItemNo
+            from (select BillNo, ItemNo, ReturnQty from I_BuyDetail
+                  union all select BillNo, ItemNo, ReturnQty from O_Sale1Detail
+                  union all select BillNo, ItemNo, ReturnQty from O_Sale2Detail) b
+            left join (select BuyBillNo as src, BuyItemNo as item, sum(Quantity) as q from I_BReturnDetail group by 1, 2
+                       union all
+                       select SaleBillNo, SaleItemNo, sum(Quantity) from O_SReturnDetail group by 1, 2) x
+                   on x.src = b.BillNo and x.item = b.ItemNo
             where coalesce(b.ReturnQty, 0) <> coalesce(x.q, 0))"},
-        {"purchase colour-size rows returned", uR"(
+        {"purchase and sale colour-size rows returned", uR"(
             select concat_ws(' ', b.BillNo, b.ItemNo, b.ColorId, b.SizeId, b.ReturnQty, x.q)
-            from I_BuyDetailCS b
-            left join (select d.BuyBillNo, d.BuyItemNo, s.ColorId, s.SizeId, sum(s.Quantity) as q
+            from (select BillNo, ItemNo, ColorId, SizeId, ReturnQty from I_BuyDetailCS
+                  union all select BillNo, ItemNo, ColorId, SizeId, ReturnQty from O_Sale1DetailCS
+                  union all select BillNo, ItemNo, ColorId, SizeId, ReturnQty from O_Sale2DetailCS) b
+            left join (select d.BuyBillNo as src, d.BuyItemNo as item, s.ColorId, s.SizeId, sum(s.Quantity) as q
                        from I_BReturnDetail d join I_BReturnDetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo
+                       group by 1, 2, 3, 4
+                       union all
+                       select d.SaleBillNo, d.SaleItemNo, s.ColorId, s.SizeId, sum(s.Quantity)
+                       from O_SReturnDetail d join O_SReturnDetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo
                        group by 1, 2, 3, 4) x
-                   on x.BuyBillNo = b.BillNo and x.BuyItemNo = b.ItemNo and x.ColorId = b.ColorId
-                  and x.SizeId = b.SizeId
+                   on x.src = b.BillNo and x.item = b.ItemNo and x.ColorId = b.ColorId and x.SizeId = b.SizeId
             where coalesce(b.ReturnQty, 0) <> coalesce(x.q, 0))"},
-        {"purchase amounts returned", uR"(
+        {"amounts returned", uR"(
             select concat_ws(' ', b.BillNo, b.ReturnAmount, x.a)
-            from I_Buy b
-            left join (select d.BuyBillNo, sum(d.Amount) as a from I_BReturnDetail d
-                       join I_BReturn r on r.BillNo = d.BillNo and r.IsRCash = 0 group by 1) x
-                   on x.BuyBillNo = b.BillNo
+            from (select BillNo, ReturnAmount from I_Buy union all select BillNo, ReturnAmount from O_Sale1) b
+            left join (select d.BuyBillNo as src, sum(d.Amount) as a from I_BReturnDetail d
+                       join I_BReturn r on r.BillNo = d.BillNo and r.IsRCash = 0 group by 1
+                       union all
+                       select d.SaleBillNo, sum(d.Amount) from O_SReturnDetail d
+                       join O_SReturn r on r.BillNo = d.BillNo and r.IsRCash = 0 group by 1) x
+                   on x.src = b.BillNo
             where coalesce(b.ReturnAmount, 0) <> coalesce(x.a, 0))"},
-        {"supplier payables", uR"(
-            select concat_ws(' ', s.SupplierId, s.Payable, x.a)
+        {"amounts paid and received", uR"(
+            select concat_ws(' ', b.BillNo, b.TakeAmount, x.a)
+            from (select 1 as t, BillNo, TakeAmount from I_Buy union all select 2, BillNo, TakeAmount from I_BReturn
+                  union all select 1, BillNo, TakeAmount from O_Sale1
+                  union all select 2, BillNo, TakeAmount from O_SReturn) b
+            left join (select BillType, RBillNo, sum(Amount) as a from (
+                           select BillType, RBillNo, Amount from I_PayDetail
+                           union all select BillType, RBillNo, Amount from O_ChargeDetail) d group by 1, 2) x
+                   on x.RBillNo = b.BillNo and x.BillType = b.t
+            where coalesce(b.TakeAmount, 0) <> case when b.t = 1 then 1 else -1 end * coalesce(x.a, 0))"},
+        {"supplier balances", uR"(
+            select concat_ws(' ', s.SupplierId, s.Payable, x.a, s.PrePay, x.p)
             from B_Supplier s
-            left join (select SupplierId, sum(a) as a from (
-                           select SupplierId, Amount as a from I_Buy
-                           union all select SupplierId, -Amount from I_BReturn where IsRCash = 0) m
+            left join (select SupplierId, sum(a) as a, sum(p) as p from (
+                           select SupplierId, Amount as a, 0 as p from I_Buy
+                           union all select SupplierId, -Amount, 0 from I_BReturn where IsRCash = 0
+                           union all
+                           select SupplierId,
+                                  case when PayStyle in ('应付款', '预付冲应付', '直接付款') then -Amount
+                                       when PayStyle = '应付转预付' then Amount else 0 end,
+                                  case when PayStyle in ('预付款', '应付转预付') then Amount
+                                       when PayStyle = '预付冲应付' then -Amount else 0 end
+                           from I_Pay) m
                        group by 1) x on x.SupplierId = s.SupplierId
-            where coalesce(s.Payable, 0) <> coalesce(x.a, 0))"},
+            where coalesce(s.Payable, 0) <> coalesce(x.a, 0) or coalesce(s.PrePay, 0) <> coalesce(x.p, 0))"},
+        {"client balances", uR"(
+            select concat_ws(' ', s.ClientId, s.Receive, x.a, s.PreReceive, x.p)
+            from B_Client s
+            left join (select ClientId, sum(a) as a, sum(p) as p from (
+                           select ClientId, Amount as a, 0 as p from O_Sale1
+                           union all select ClientId, -Amount, 0 from O_SReturn where IsRCash = 0
+                           union all
+                           select ClientId,
+                                  case when ChargeStyle in ('应收款', '预收冲应收', '直接收款') then -Amount
+                                       when ChargeStyle = '应收转预收' then Amount else 0 end,
+                                  case when ChargeStyle in ('预收款', '应收转预收') then Amount
+                                       when ChargeStyle = '预收冲应收' then -Amount else 0 end
+                           from O_Charge) m
+                       group by 1) x on x.ClientId = s.ClientId
+            where coalesce(s.Receive, 0) <> coalesce(x.a, 0) or coalesce(s.PreReceive, 0) <> coalesce(x.p, 0))"},
         {"bank accounts", uR"(
             select concat_ws(' ', k.BankId, k.Amount, x.a)
             from B_Bank k
-            left join (select BankId, sum(Amount) as a from I_BReturn where IsRCash = 1 group by 1) x
+            left join (select BankId, sum(a) as a from (
+                           select BankId, Amount as a from I_BReturn where IsRCash = 1
+                           union all select BankId, Amount from O_Sale2
+                           union all select BankId, -Amount from O_SReturn where IsRCash = 1
+                           union all select BankId, -Amount from I_Pay where PayStyle in ('应付款', '预付款', '直接付款')
+                           union all
+                           select BankId, Amount from O_Charge where ChargeStyle in ('应收款', '预收款', '直接收款')) m
+                       group by 1) x
                    on x.BankId = k.BankId
             where coalesce(k.Amount, 0) <> coalesce(x.a, 0))"},
         {"line totals", uR"(
@@ -127,6 +201,18 @@ QStringList replayMismatches(Connection &c)
             union all
             select concat_ws(' ', 'return', d.BillNo, d.ItemNo) from I_BReturnDetail d
             where d.Quantity <> (select sum(s.Quantity) from I_BReturnDetailCS s
+                                 where s.BillNo = d.BillNo and s.ItemNo = d.ItemNo)
+            union all
+            select concat_ws(' ', 'sale', d.BillNo, d.ItemNo) from O_Sale1Detail d
+            where d.Quantity <> (select sum(s.Quantity) from O_Sale1DetailCS s
+                                 where s.BillNo = d.BillNo and s.ItemNo = d.ItemNo)
+            union all
+            select concat_ws(' ', 'cash sale', d.BillNo, d.ItemNo) from O_Sale2Detail d
+            where d.Quantity <> (select sum(s.Quantity) from O_Sale2DetailCS s
+                                 where s.BillNo = d.BillNo and s.ItemNo = d.ItemNo)
+            union all
+            select concat_ws(' ', 'sales return', d.BillNo, d.ItemNo) from O_SReturnDetail d
+            where d.Quantity <> (select sum(s.Quantity) from O_SReturnDetailCS s
                                  where s.BillNo = d.BillNo and s.ItemNo = d.ItemNo))"},
     };
     QStringList out;

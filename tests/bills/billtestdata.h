@@ -9,7 +9,7 @@
 namespace tamsa::test {
 
 // Stores 1 and 2; colours 1, 2 and sizes 1, 2; goods 1 (no colours or sizes), 2 and 4 (colours and sizes),
-// 3 (keeps no stock); suppliers 1 and 2; bank 1. Negative stock forbidden.
+// 3 (keeps no stock); suppliers 1 and 2; clients 1 and 2; banks 1 and 2. Negative stock forbidden.
 void seedBillMasters(Connection &connection);
 
 struct CsQty
