@@ -1,7 +1,8 @@
-// Random sequences of saves, edits, deletes and red reversals of the purchase kinds, refused and failing ones
-// mixed in: afterwards every posted figure equals a replay of the stored documents, and cost prices equal a
-// replay of the operations that succeeded. Then the same under eight concurrent writers, with and without
-// backends terminated at random.
+// Random sequences of saves, edits, deletes and red reversals of the purchase and sales kinds, payments and
+// receipts, refused and failing ones mixed in: afterwards every posted figure (stock, executed and returned
+// quantities, returned and settled amounts, supplier, client and account balances) equals a replay of the stored
+// documents, and cost prices equal a replay of the operations that succeeded. Then the same under eight concurrent
+// writers, with and without backends terminated at random.
 #include "accounttemplate.h"
 #include "billtestdata.h"
 #include "messages.h"
@@ -81,35 +82,113 @@ QStringList billNos(Connection &c, const QString &table)
     return out;
 }
 
-// Lines with open quantity of a source bill (an order's untaken, a purchase's unreturned), one bill line each,
-// taking a random part (sometimes more than is open, when `over`).
-std::vector<BillLine> takeOver(Connection &c, Rng &rng, const QString &source, bool fromOrder, bool over)
+enum class From { PurchaseOrder, SalesOrder, Purchase, Sale };
+
+// Lines with open quantity of a source bill (an order's untaken, a purchase's or sale's unreturned), one bill line
+// each, taking a random part (sometimes more than is open, when `over`).
+std::vector<BillLine> takeOver(Connection &c, Rng &rng, const QString &source, From from, bool over)
 {
-    const QString sql = fromOrder
-        ? u"select d.ItemNo, d.GoodsId, d.Price, s.ColorId, s.SizeId, s.Quantity - coalesce(s.TakeQty, 0) "
-          "from I_BOrderDetail d join I_BOrderDetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo "
-          "where d.BillNo = $1 and s.Quantity > coalesce(s.TakeQty, 0) order by 1, 4, 5"_qs
-        : u"select d.ItemNo, d.GoodsId, d.Price, s.ColorId, s.SizeId, s.Quantity - coalesce(s.ReturnQty, 0) "
-          "from I_BuyDetail d join I_BuyDetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo "
-          "where d.BillNo = $1 and s.Quantity > coalesce(s.ReturnQty, 0) order by 1, 4, 5"_qs;
+    const bool order = from == From::PurchaseOrder || from == From::SalesOrder;
+    const QString open = order ? u"TakeQty"_qs : u"ReturnQty"_qs;
+    const QString lines = from == From::PurchaseOrder ? u"I_BOrderDetail"_qs
+        : from == From::SalesOrder                    ? u"O_SOrderDetail"_qs
+        : from == From::Purchase                      ? u"I_BuyDetail"_qs
+                                                      : u"O_SaleDetail"_qs;
+    const QString cs = from == From::PurchaseOrder ? u"I_BOrderDetailCS"_qs
+        : from == From::SalesOrder                 ? u"O_SOrderDetailCS"_qs
+        : from == From::Purchase                   ? u"I_BuyDetailCS"_qs
+                                                   : u"vSaleDetailCS"_qs;
+    const QString sql
+        = u"select d.ItemNo, d.GoodsId, d.Price, s.ColorId, s.SizeId, s.Quantity - coalesce(s.%3, 0) "
+          "from %1 d join %2 s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo "
+          "where d.BillNo = $1 and s.Quantity > coalesce(s.%3, 0) order by 1, 4, 5"_qs.arg(lines, cs, open);
     const Result r = c.exec(sql, {source});
-    std::vector<BillLine> lines;
-    std::map<qint64, std::vector<CsSpec>> cs;
+    std::vector<BillLine> out;
+    std::map<qint64, std::vector<CsSpec>> rows;
     std::map<qint64, std::pair<qint64, Decimal>> goods;
     for (int i = 0; i < r.rowCount(); ++i) {
         const qint64 item = toInt(r.value(i, 0));
         goods[item] = {toInt(r.value(i, 1)), toDecimal(r.value(i, 2))};
-        const qint64 open = toInt(toDecimal(r.value(i, 5)).rounded(0));
-        const qint64 q = over ? open + 1 : 1 + pick(rng, int(std::max<qint64>(open, 1)));
-        cs[item].push_back({toInt(r.value(i, 3)), toInt(r.value(i, 4)), Decimal(q)});
+        const qint64 left = toInt(toDecimal(r.value(i, 5)).rounded(0));
+        const qint64 q = over ? left + 1 : 1 + pick(rng, int(std::max<qint64>(left, 1)));
+        rows[item].push_back({toInt(r.value(i, 3)), toInt(r.value(i, 4)), Decimal(q)});
     }
-    for (const auto &[item, rows] : cs) {
-        BillLine line = makeLine(goods[item].first, goods[item].second, rows);
-        line.row.set(fromOrder ? u"OrderBillNo"_qs : u"BuyBillNo"_qs, source);
-        line.row.set(fromOrder ? u"OrderItemNo"_qs : u"BuyItemNo"_qs, item);
-        lines.push_back(line);
+    const QString prefix = order ? u"Order"_qs : from == From::Purchase ? u"Buy"_qs : u"Sale"_qs;
+    for (const auto &[item, list] : rows) {
+        BillLine line = makeLine(goods[item].first, goods[item].second, list);
+        line.row.set(prefix + u"BillNo"_qs, source);
+        line.row.set(prefix + u"ItemNo"_qs, item);
+        out.push_back(line);
     }
-    return lines;
+    return out;
+}
+
+std::vector<BillLine> takeOver(Connection &c, Rng &rng, const QString &source, bool fromOrder, bool over)
+{
+    return takeOver(c, rng, source, fromOrder ? From::PurchaseOrder : From::Purchase, over);
+}
+
+// A sales document's head: client, store 1, and for a cash sale or a sales return its account.
+Bill saleHead(Rng &rng, const char *kindKey)
+{
+    Bill b;
+    b.head.set(u"BillDate"_qs, QDate::currentDate());
+    b.head.set(u"ClientId"_qs, qint64(1 + pick(rng, 2)));
+    b.head.set(u"StoreId"_qs, qint64(1));
+    const QString k = QString::fromLatin1(kindKey);
+    if (k == u"Sale2"_qs) {
+        b.head.set(u"BankId"_qs, qint64(1 + pick(rng, 2)));
+        if (pick(rng, 3) == 0)
+            b.head.set(u"Checker"_qs, u"POS"_qs);
+    }
+    if (k == u"SReturn"_qs) {
+        const qint64 cash = pick(rng, 2);
+        b.head.set(u"IsRCash"_qs, cash);
+        if (cash)
+            b.head.set(u"BankId"_qs, qint64(1 + pick(rng, 2)));
+    }
+    return b;
+}
+
+// A payment (side 1) or receipt (side 2) in a random style; the listing styles settle a random part of up to three
+// of the partner's open bills (more than is open when `over`).
+Bill settlementBill(Connection &c, Rng &rng, int side, bool over)
+{
+    static const char16_t *const payStyles[] = {u"应付款", u"预付款", u"预付冲应付", u"应付转预付", u"直接付款"};
+    static const char16_t *const chargeStyles[] = {u"应收款", u"预收款", u"预收冲应收", u"应收转预收", u"直接收款"};
+    const int style = pick(rng, 5);
+    const qint64 partner = 1 + pick(rng, 2);
+    Bill b;
+    b.head.set(u"BillDate"_qs, QDate::currentDate());
+    b.head.set(side == 1 ? u"SupplierId"_qs : u"ClientId"_qs, partner);
+    b.head.set(side == 1 ? u"PayStyle"_qs : u"ChargeStyle"_qs,
+        QString::fromUtf16(side == 1 ? payStyles[style] : chargeStyles[style]));
+    b.head.set(u"BankId"_qs, qint64(1 + pick(rng, 2)));
+    Decimal total;
+    if (style == 0 || style == 2) {
+        const Result r
+            = c.exec(side == 1 ? u"select BillType, BillNo, NotPayAmount from vPayBuyBill where SupplierId = $1 "
+                                 "and NotPayAmount <> 0 order by BillNo offset $2 limit 3"_qs
+                               : u"select BillType, BillNo, NotChargeAmount from vChargeSaleBill where ClientId = $1 "
+                                 "and NotChargeAmount <> 0 order by BillNo offset $2 limit 3"_qs,
+                {partner, qint64(pick(rng, 3))});
+        for (int i = 0; i < r.rowCount(); ++i) {
+            const Decimal open = toDecimal(r.value(i, 2));
+            Decimal amount = pick(rng, 2) ? open : (open * *Decimal::parse(u"0.5"_qs)).rounded(2);
+            if (over && i == 0)
+                amount = open + (open > Decimal(0) ? Decimal(1) : Decimal(-1));
+            BillLine l;
+            l.row.set(u"BillType"_qs, r.value(i, 0));
+            l.row.set(u"RBillNo"_qs, r.value(i, 1));
+            l.row.set(u"Amount"_qs, amount);
+            b.lines.push_back(l);
+            total = total + amount;
+        }
+    } else {
+        total = Decimal(1 + pick(rng, 100));
+    }
+    b.head.set(u"Amount"_qs, total);
+    return b;
 }
 
 Bill head(qint64 supplier, qint64 store, Rng &rng, bool isReturn)
@@ -162,6 +241,16 @@ public:
                 m_stock[goods] = m_stock[goods] + (in ? sums.first : -sums.first);
     }
 
+    // A bill that moves stock without touching cost prices (sales and sales returns).
+    void stock(const Bill &bill, bool in)
+    {
+        for (const BillLine &l : bill.lines) {
+            const qint64 goods = l.row.integer(u"GoodsId"_qs);
+            if (goods != 3)
+                m_stock[goods] = m_stock[goods] + (in ? l.row.decimal(u"Quantity"_qs) : -l.row.decimal(u"Quantity"_qs));
+        }
+    }
+
     QStringList mismatches()
     {
         QStringList out;
@@ -191,16 +280,21 @@ TEST(BillProperty, RandomSequencesEqualTheirReplay)
     Rng rng(20261213);
     int succeeded = 0;
     int refused = 0;
-    for (int step = 0; step < 160; ++step) {
-        const int op = pick(rng, 14);
+    for (int step = 0; step < 300; ++step) {
+        const int op = pick(rng, 26);
         const QStringList orders = billNos(c, u"I_BOrder"_qs);
         const QStringList buys = billNos(c, u"I_Buy"_qs);
         const QStringList returns = billNos(c, u"I_BReturn"_qs);
+        const QStringList sorders = billNos(c, u"O_SOrder"_qs);
+        const QStringList sales = billNos(c, u"O_Sale1"_qs);
+        const QStringList cashSales = billNos(c, u"O_Sale2"_qs);
+        const QStringList sreturns = billNos(c, u"O_SReturn"_qs);
         auto any = [&](const QStringList &l) { return l.isEmpty() ? QString() : l[pick(rng, int(l.size()))]; };
         BillOutcome o;
         QString what;
-        // Cost postings replayed when the operation succeeds: (bill, incoming) in order.
-        std::vector<std::pair<Bill, bool>> costs;
+        // Cost postings replayed when the operation succeeds: (bill, incoming) in order; stocks the same for bills
+        // that move stock only.
+        std::vector<std::pair<Bill, bool>> costs, stocks;
         auto stored = [&](const char *k, const QString &no) { return *LoadBill(c, kind(k), no); };
         if (op <= 1 || (orders.isEmpty() && op <= 2)) {
             Bill b = head(1 + pick(rng, 2), 0, rng, false);
@@ -286,18 +380,147 @@ TEST(BillProperty, RandomSequencesEqualTheirReplay)
             what = u"red return "_qs + no;
             costs = {{RedCopy(stored("BReturn", no)), false}};
             o = MakeRedBill(c, kind("BReturn"), no, context);
-        } else {
+        } else if (op == 13) {
             Bill b = head(1, 1, rng, false);
             b.lines.push_back(randomLine(rng));
             b.lines.push_back(makeLine(99, Decimal(1), {{-1, -1, Decimal(1)}})); // no such goods
             what = u"failing purchase"_qs;
             o = SaveBill(c, kind("Buy"), b, context);
             EXPECT_FALSE(o.ok);
+        } else if (op == 14) {
+            Bill b = saleHead(rng, "SOrder");
+            for (int i = 0, n = 1 + pick(rng, 3); i < n; ++i)
+                b.lines.push_back(randomLine(rng));
+            const QString on = pick(rng, 2) ? any(sorders) : QString();
+            what = u"save sales order "_qs + on;
+            o = SaveBill(c, kind("SOrder"), b, context, on);
+        } else if (op == 15 || sales.isEmpty()) {
+            Bill b = saleHead(rng, "Sale1");
+            if (pick(rng, 2) && !sorders.isEmpty())
+                b.lines = takeOver(c, rng, any(sorders), From::SalesOrder, pick(rng, 5) == 0);
+            if (b.lines.empty())
+                b.lines.push_back(randomLine(rng));
+            what = u"new sale"_qs;
+            o = SaveBill(c, kind("Sale1"), b, context);
+            stocks = {{b, false}};
+        } else if (op == 16) {
+            const QString no = any(sales);
+            Bill old = stored("Sale1", no);
+            Bill b = old;
+            BillLine &l = b.lines[static_cast<size_t>(pick(rng, int(b.lines.size())))];
+            l.cs[0].set(u"Quantity"_qs, Decimal(pick(rng, 5)));
+            Decimal sum;
+            for (const Row &r : l.cs)
+                sum = sum + r.decimal(u"Quantity"_qs);
+            l.row.set(u"Quantity"_qs, sum);
+            l.row.remove(u"Amount"_qs);
+            what = u"edit sale "_qs + no;
+            o = SaveBill(c, kind("Sale1"), b, context, no);
+            stocks = {{old, true}, {b, false}};
+        } else if (op == 17) {
+            const QString no = any(sales);
+            what = u"delete sale "_qs + no;
+            stocks = {{stored("Sale1", no), true}};
+            o = DeleteBill(c, kind("Sale1"), no, context);
+        } else if (op == 18) {
+            const QString no = any(sales);
+            what = u"red sale "_qs + no;
+            stocks = {{RedCopy(stored("Sale1", no)), false}};
+            o = MakeRedBill(c, kind("Sale1"), no, context);
+        } else if (op == 19 || cashSales.isEmpty()) {
+            Bill b = saleHead(rng, "Sale2");
+            for (int i = 0, n = 1 + pick(rng, 2); i < n; ++i)
+                b.lines.push_back(randomLine(rng));
+            what = u"new cash sale"_qs;
+            o = SaveBill(c, kind("Sale2"), b, context);
+            stocks = {{b, false}};
+        } else if (op == 20) {
+            const QString no = any(cashSales);
+            if (pick(rng, 2)) {
+                what = u"red cash sale "_qs + no;
+                stocks = {{RedCopy(stored("Sale2", no)), false}};
+                o = MakeRedBill(c, kind("Sale2"), no, context);
+            } else {
+                what = u"delete cash sale "_qs + no;
+                stocks = {{stored("Sale2", no), true}};
+                o = DeleteBill(c, kind("Sale2"), no, context);
+            }
+        } else if (op == 21 || sreturns.isEmpty()) {
+            Bill b = saleHead(rng, "SReturn");
+            if (pick(rng, 4)) {
+                const QString from = pick(rng, 2) ? any(sales) : any(cashSales);
+                if (!from.isEmpty())
+                    b.lines = takeOver(c, rng, from, From::Sale, pick(rng, 4) == 0);
+            }
+            if (b.lines.empty())
+                b.lines.push_back(randomLine(rng));
+            what = u"new sales return"_qs;
+            o = SaveBill(c, kind("SReturn"), b, context);
+            stocks = {{b, true}};
+        } else if (op == 22) {
+            const QString no = any(sreturns);
+            const Bill old = stored("SReturn", no);
+            const int how = pick(rng, 3);
+            if (how == 0) {
+                Bill b = old;
+                for (BillLine &l : b.lines) {
+                    Decimal sum;
+                    for (Row &r : l.cs) {
+                        r.set(u"Quantity"_qs, Decimal(1 + pick(rng, 3)));
+                        sum = sum + r.decimal(u"Quantity"_qs);
+                    }
+                    l.row.set(u"Quantity"_qs, sum);
+                    l.row.remove(u"Amount"_qs);
+                }
+                what = u"edit sales return "_qs + no;
+                o = SaveBill(c, kind("SReturn"), b, context, no);
+                stocks = {{old, false}, {b, true}};
+            } else if (how == 1) {
+                what = u"delete sales return "_qs + no;
+                o = DeleteBill(c, kind("SReturn"), no, context);
+                stocks = {{old, false}};
+            } else {
+                what = u"red sales return "_qs + no;
+                o = MakeRedBill(c, kind("SReturn"), no, context);
+                stocks = {{RedCopy(old), true}};
+            }
+        } else if (op <= 24) {
+            const int side = op == 23 ? 1 : 2;
+            what = side == 1 ? u"payment"_qs : u"receipt"_qs;
+            o = SaveBill(
+                c, kind(side == 1 ? "Pay" : "Charge"), settlementBill(c, rng, side, pick(rng, 5) == 0), context);
+        } else {
+            const char *k = pick(rng, 2) ? "Pay" : "Charge";
+            const QString no = any(billNos(c, QString::fromLatin1(k[0] == 'P' ? "I_Pay" : "O_Charge")));
+            const int how = pick(rng, 3);
+            if (no.isEmpty()) {
+                what = u"nothing to settle"_qs;
+                o.ok = true;
+            } else if (how == 0) {
+                Bill b = stored(k, no);
+                for (BillLine &l : b.lines)
+                    l.row.set(u"Amount"_qs, (l.row.decimal(u"Amount"_qs) * *Decimal::parse(u"0.5"_qs)).rounded(2));
+                Decimal sum;
+                for (const BillLine &l : b.lines)
+                    sum = sum + l.row.decimal(u"Amount"_qs);
+                if (!b.lines.empty())
+                    b.head.set(u"Amount"_qs, sum);
+                what = u"edit settlement "_qs + no;
+                o = SaveBill(c, kind(k), b, context, no);
+            } else if (how == 1) {
+                what = u"delete settlement "_qs + no;
+                o = DeleteBill(c, kind(k), no, context);
+            } else {
+                what = u"red settlement "_qs + no;
+                o = MakeRedBill(c, kind(k), no, context);
+            }
         }
         if (o.ok) {
             ++succeeded;
             for (const auto &[bill, in] : costs)
                 cost.post(bill, in);
+            for (const auto &[bill, in] : stocks)
+                cost.stock(bill, in);
         } else {
             ++refused;
         }
@@ -307,8 +530,15 @@ TEST(BillProperty, RandomSequencesEqualTheirReplay)
                                  << qPrintable(m.join(u'\n'));
     }
     // The sequence must exercise both sides.
-    EXPECT_GT(succeeded, 60);
-    EXPECT_GT(refused, 10);
+    EXPECT_GT(succeeded, 100);
+    EXPECT_GT(refused, 20);
+    // ... and reach every kind's settled and returned figures.
+    for (const char *sql :
+        {"select count(*) from O_Sale1 where TakeAmount <> 0", "select count(*) from I_Buy where TakeAmount <> 0",
+            "select count(*) from O_Sale1Detail where ReturnQty <> 0",
+            "select count(*) from O_Sale2Detail where ReturnQty <> 0",
+            "select count(*) from O_SOrderDetail where TakeQty <> 0"})
+        EXPECT_NE(scalar(c, QString::fromLatin1(sql)), u"0"_qs) << sql;
 }
 
 namespace {
@@ -325,7 +555,9 @@ struct Ledger
 bool expectedRefusal(const QString &m)
 {
     static const QStringList plain = {msg::BillSaveFailed + msg::BillOverReturn, msg::BillBuyReturnedNoRed,
-        msg::BillAlreadyRed, msg::BillGone, msg::BillChanged};
+        msg::BillAlreadyRed, msg::BillGone, msg::BillChanged, msg::BillSaveFailed + msg::BillSaleOverReturn,
+        msg::BillSaveFailed + msg::PayOverSettled, msg::BillSaveFailed + msg::ChargeOverSettled,
+        msg::BillSaleReceivedNoRed, msg::BillBuyPaidNoRed, msg::PayAmountEmpty, msg::ChargeAmountEmpty};
     if (plain.contains(m))
         return true;
     // A save shows the refusal after its failure text, a reversal shows it alone.
@@ -337,13 +569,14 @@ bool expectedRefusal(const QString &m)
     return false;
 }
 
-// One writer's random operation on shared goods; never deletes or edits a purchase, so every stock posting
-// that happens is one the negative-stock test guards.
+// One writer's random operation on shared goods; never deletes or edits a purchase or deletes a sales return, so
+// every stock posting that happens is one the negative-stock test guards.
 void writerStep(Connection &c, Rng &rng, Ledger &ledger, const BillContext &context)
 {
-    const int op = pick(rng, 8);
+    const int op = pick(rng, 14);
     const QStringList buys = billNos(c, u"I_Buy"_qs);
     const QStringList returns = billNos(c, u"I_BReturn"_qs);
+    const QStringList sales = billNos(c, u"O_Sale1"_qs) + billNos(c, u"O_Sale2"_qs);
     auto any = [&](const QStringList &l) { return l[pick(rng, int(l.size()))]; };
     BillOutcome o;
     QString target; // the bill a delete removes
@@ -380,8 +613,30 @@ void writerStep(Connection &c, Rng &rng, Ledger &ledger, const BillContext &cont
         } else {
             o.message = msg::BillGone;
         }
-    } else {
+    } else if (op == 7) {
         o = MakeRedBill(c, kind("BReturn"), any(returns), context);
+    } else if (op <= 9 || sales.isEmpty()) {
+        const char *k = op == 8 ? "Sale1" : "Sale2";
+        Bill b = saleHead(rng, k);
+        for (int i = 0, n = 1 + pick(rng, 2); i < n; ++i)
+            b.lines.push_back(randomLine(rng));
+        o = SaveBill(c, kind(k), b, context);
+    } else if (op == 10) {
+        Bill b = saleHead(rng, "SReturn");
+        b.lines = takeOver(c, rng, any(sales), From::Sale, pick(rng, 4) == 0);
+        if (b.lines.empty())
+            b.lines.push_back(randomLine(rng));
+        o = SaveBill(c, kind("SReturn"), b, context);
+    } else if (op <= 12) {
+        const int side = op == 11 ? 1 : 2;
+        o = SaveBill(c, kind(side == 1 ? "Pay" : "Charge"), settlementBill(c, rng, side, pick(rng, 5) == 0), context);
+    } else {
+        const char *k = std::array<const char *, 4> {"Pay", "Charge", "Sale1", "SReturn"}[size_t(pick(rng, 4))];
+        const QStringList bills = billNos(c, kind(k).masterTable);
+        if (bills.isEmpty())
+            o.message = msg::BillGone;
+        else
+            o = MakeRedBill(c, kind(k), any(bills), context);
     }
     const std::lock_guard lock(ledger.mutex);
     if (o.ok) {
@@ -461,7 +716,8 @@ void stress(int writers, int ops, bool terminate)
     EXPECT_EQ(scalar(c, u"select count(*) from D_Stock where Quantity < 0"_qs), u"0"_qs);
     // Nothing lost, nothing that nobody saved, nothing deleted still there.
     QSet<QString> stored;
-    for (const QString &t : {u"I_Buy"_qs, u"I_BReturn"_qs})
+    for (const QString &t :
+        {u"I_Buy"_qs, u"I_BReturn"_qs, u"O_Sale1"_qs, u"O_Sale2"_qs, u"O_SReturn"_qs, u"I_Pay"_qs, u"O_Charge"_qs})
         for (const QString &no : billNos(c, t))
             stored.insert(no);
     for (const QString &no : ledger.saved)
