@@ -355,6 +355,10 @@ int bill(const Options &options)
         std::fputs(billToJson(*stored).constData(), stdout);
         return 0;
     }
+    // Headless, a question the window would ask (credit limit, price below cost) is reported and answered yes.
+    if (verb == u"save")
+        for (const QString &q : BillQuestions(connection, *kind, *input))
+            std::fprintf(stderr, "%s\n", qUtf8Printable(q));
     const BillOutcome o = verb == u"save" ? SaveBill(connection, *kind, *input, context, options.billNo)
         : verb == u"delete"               ? DeleteBill(connection, *kind, p[2], context)
                                           : MakeRedBill(connection, *kind, p[2], context);

@@ -134,3 +134,38 @@ TEST_F(BillCli, RefusalsAndMalformedInput)
     EXPECT_EQ(r.err, msg::NoModuleRight.trimmed());
     EXPECT_EQ(scalar(c, u"select count(*) from I_Buy"_qs), u"0"_qs);
 }
+
+TEST_F(BillCli, SalesReceiptsAndPriceAdjustments)
+{
+    ASSERT_EQ(cli({u"bill"_qs, u"save"_qs, u"Buy"_qs, u"--json"_qs, file(kPurchase)}).code, 0);
+    c.exec(u"update B_Client set Credit = 5 where ClientId = 1"_qs);
+    CliRun r = cli({u"bill"_qs, u"save"_qs, u"Sale1"_qs, u"--json"_qs,
+        file(R"({"head": {"BillDate": "2026-03-02", "ClientId": 1, "StoreId": 1},
+                 "lines": [{"GoodsId": 1, "Quantity": 4, "Price": 2}]})")});
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    const QString sale = r.out;
+    // The questions a window asks before saving are reported; headless, the save goes on.
+    EXPECT_EQ(r.err, msg::BillCreditExceeded + u'\n' + msg::BillBelowCost.arg(u"袜子"_qs));
+
+    // A receipt's lines name the bills it settles, as its table does.
+    const QByteArray receipt = R"({"head": {"BillDate": "2026-03-03", "ClientId": 1, "ChargeStyle": "应收款",
+        "BankId": 1, "Amount": 8}, "lines": [{"BillType": 1, "RBillNo": ")"
+        + sale.toUtf8() + R"(", "Amount": 8}]})";
+    r = cli({u"bill"_qs, u"save"_qs, u"Charge"_qs, u"--json"_qs, file(receipt.constData())});
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    EXPECT_EQ(scalar(c, u"select TakeAmount from O_Sale1 where BillNo = $1"_qs, {sale}), u"8.00"_qs);
+    r = cli({u"bill"_qs, u"save"_qs, u"Charge"_qs, u"--json"_qs, file(receipt.constData())});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, msg::BillSaveFailed + msg::ChargeOverSettled);
+    r = cli({u"bill"_qs, u"delete"_qs, u"Sale1"_qs, sale});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, msg::BillSaleReceivedNoDelete.trimmed());
+
+    r = cli({u"bill"_qs, u"save"_qs, u"AdjSalePrice"_qs, u"--json"_qs,
+        file(R"({"head": {"BillDate": "2026-03-04"}, "lines": [{"GoodsId": 1, "NewSPrice1": 12}]})")});
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    EXPECT_EQ(scalar(c, u"select SPrice1 from B_Goods where GoodsId = 1"_qs), u"12.000000"_qs);
+    EXPECT_EQ(cli({u"bill"_qs, u"delete"_qs, u"AdjSalePrice"_qs, r.out}).code, 0);
+    EXPECT_EQ(scalar(c, u"select SPrice1 from B_Goods where GoodsId = 1"_qs), u"0.000000"_qs);
+    EXPECT_TRUE(replayMismatches(c).isEmpty());
+}
