@@ -1,9 +1,11 @@
-// Saving a purchase through the document engine, side by side with a raw lower bound, on a throw-away cluster
+// Saving documents through the document engine, side by side with raw lower bounds, on a throw-away cluster
 // with fsync on:
 //  - a 500-line purchase with 10 colour-size rows per line: time, statements sent, and the ratio to the same rows
 //    written with bulk INSERTs and one set-based stock upsert in one transaction;
-//  - the statements of a 5-line purchase, which must equal those of the 500-line one.
-// Usage: bench_bills [LINES] [RUNS]
+//  - the same for a 500-line sale on account, whose stock test guards every row it lowers;
+//  - the statements of 5-line bills, which must equal those of the 500-line ones;
+//  - one receipt settling 1,000 open sales.
+// Usage: bench_bills [LINES] [RUNS] [BILLS]
 #include "benchserver.h"
 #include "billengine.h"
 #include "serversettings.h"
@@ -32,11 +34,11 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-Bill purchase(int lines)
+Bill purchase(int lines, const QString &partner = u"SupplierId"_qs)
 {
     Bill b;
     b.head.set(u"BillDate"_qs, QDate::currentDate());
-    b.head.set(u"SupplierId"_qs, qint64(1));
+    b.head.set(partner, qint64(1));
     b.head.set(u"StoreId"_qs, qint64(1));
     for (int i = 0; i < lines; ++i) {
         BillLine line;
@@ -78,6 +80,49 @@ void rawSave(Connection &c, const QString &billNo, int lines)
     tx.commit();
 }
 
+// The same rows as a sale of `lines` lines without the engine: bulk inserts, then one conditional update of the
+// stock that refuses to go below zero; one transaction.
+void rawSale(Connection &c, const QString &billNo, int lines)
+{
+    Transaction tx(c);
+    c.exec(u"insert into O_Sale1 (BillNo, BillDate, ClientId, StoreId, Amount) values ($1, current_date, 1, 1, 0)"_qs,
+        {billNo});
+    c.exec(u"insert into O_Sale1Detail (BillNo, ItemNo, GoodsId, Quantity, Price, Amount) "
+           "select $1, g, g, 20, 10 + (g - 1) % 7, 20 * (10 + (g - 1) % 7) from generate_series(1, $2::integer) g"_qs,
+        {billNo, qint64(lines)});
+    c.exec(u"insert into O_Sale1DetailCS (BillNo, ItemNo, ColorId, SizeId, Quantity) "
+           "select $1, g, c, s, 2 from generate_series(1, $2::integer) g, generate_series(1, 5) c, "
+           "generate_series(1, 2) s"_qs,
+        {billNo, qint64(lines)});
+    c.exec(u"update D_StockDetail set Quantity = Quantity - 2 "
+           "where StoreId = 1 and GoodsId <= $1::integer and Quantity >= 2"_qs,
+        {qint64(lines)});
+    tx.commit();
+}
+
+// A receipt of style 应收款 settling every open sale of client 1.
+Bill receiptOfAll(Connection &c)
+{
+    Bill b;
+    b.head.set(u"BillDate"_qs, QDate::currentDate());
+    b.head.set(u"ClientId"_qs, qint64(1));
+    b.head.set(u"ChargeStyle"_qs, u"应收款"_qs);
+    b.head.set(u"BankId"_qs, qint64(1));
+    const Result r = c.exec(u"select BillNo, NotChargeAmount from vChargeSaleBill where ClientId = 1 "
+                            "and NotChargeAmount <> 0 order by BillNo"_qs);
+    Decimal total;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        BillLine l;
+        l.row.set(u"BillType"_qs, qint64(1));
+        l.row.set(u"RBillNo"_qs, r.value(i, 0));
+        l.row.set(u"Amount"_qs, toDecimal(r.value(i, 1)));
+        total = total + toDecimal(r.value(i, 1));
+        b.lines.push_back(l);
+    }
+    b.head.set(u"Amount"_qs, total);
+    return b;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -85,6 +130,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 500;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
+    const int bills = argc > 3 ? std::atoi(argv[3]) : 1000;
     try {
         const BenchServer benchServer("bills", true);
         const ServerAddress &server = benchServer.address();
@@ -99,6 +145,8 @@ int main(int argc, char **argv)
         c.open(server, u"bench_bills"_qs);
         c.exec(u"insert into B_Store (StoreId, Code, Name) values (1, '01', '总仓')"_qs);
         c.exec(u"insert into B_Supplier (SupplierId, Code, Name) values (1, '01', '供应商')"_qs);
+        c.exec(u"insert into B_Client (ClientId, Code, Name) values (1, '01', '客户')"_qs);
+        c.exec(u"insert into B_Bank (BankId, Code, Name) values (1, '01', '现金') on conflict do nothing"_qs);
         c.exec(u"insert into B_Color (ColorId, Code, Name) select c, lpad(c::text, 2, '0'), 'C' || c "
                "from generate_series(1, 5) c"_qs);
         c.exec(u"insert into B_Size (SizeId, Code, Name) select s, lpad(s::text, 2, '0'), 'S' || s "
@@ -132,6 +180,55 @@ int main(int argc, char **argv)
         std::printf("  engine SaveBill   %7.3f s, %d statements (5 lines: %d)\n", e, statements, fewStatements);
         std::printf("  raw bulk + upsert %7.3f s, 5 statements\n", r);
         std::printf("  ratio             %7.2f\n", e / r);
+
+        // Sales out of the stock the purchases brought in: engine and raw sales take exactly what engine and raw
+        // purchases put in, so the last sale still finds its stock.
+        const BillKind &sale1 = *findBillKind(u"Sale1"_qs);
+        SaveBill(c, sale1, purchase(5, u"ClientId"_qs), context);
+        std::vector<double> saleEngine, saleRaw;
+        for (int i = 0; i < runs; ++i) {
+            auto start = Clock::now();
+            const BillOutcome o = SaveBill(c, sale1, purchase(lines, u"ClientId"_qs), context);
+            saleEngine.push_back(seconds(start));
+            if (!o.ok) {
+                std::fprintf(stderr, "%s\n", qUtf8Printable(o.message));
+                return 1;
+            }
+            statements = o.statements;
+            start = Clock::now();
+            rawSale(c, u"RAWS%1"_qs.arg(i), lines);
+            saleRaw.push_back(seconds(start));
+        }
+        const int fewSale = SaveBill(c, sale1, purchase(5, u"ClientId"_qs), context).statements;
+        const double se = median(saleEngine), sr = median(saleRaw);
+        std::printf("sale on account of %d lines x 10 colour-size rows (fsync on, median of %d)\n", lines, runs);
+        std::printf("  engine SaveBill   %7.3f s, %d statements (5 lines: %d)\n", se, statements, fewSale);
+        std::printf("  raw bulk + update %7.3f s, 4 statements\n", sr);
+        std::printf("  ratio             %7.2f\n", se / sr);
+
+        // Open sales to settle: written directly, they only need to be there.
+        c.exec(u"delete from O_Sale1 where BillNo like 'RAWS%'"_qs);
+        c.exec(u"update O_Sale1 set TakeAmount = Amount"_qs);
+        c.exec(u"insert into O_Sale1 (BillNo, BillDate, ClientId, StoreId, Amount) "
+               "select 'OPEN' || lpad(g::text, 6, '0'), current_date, 1, 1, 100 + g % 37 "
+               "from generate_series(1, $1::integer) g"_qs,
+            {qint64(bills)});
+        const BillKind &charge = *findBillKind(u"Charge"_qs);
+        Bill all = receiptOfAll(c);
+        const size_t settled = all.lines.size();
+        auto start = Clock::now();
+        const BillOutcome o = SaveBill(c, charge, all, context);
+        const double settle = seconds(start);
+        if (!o.ok) {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(o.message));
+            return 1;
+        }
+        start = Clock::now();
+        const BillOutcome red = MakeRedBill(c, charge, o.billNo, context);
+        const double reverse = seconds(start);
+        std::printf("one receipt settling %zu open sales (fsync on)\n", settled);
+        std::printf("  engine SaveBill   %7.3f s, %d statements\n", settle, o.statements);
+        std::printf("  its red reversal  %7.3f s, %d statements\n", reverse, red.statements);
         c.close();
         admin.close();
     } catch (const std::exception &e) {

@@ -455,6 +455,8 @@ BillOutcome SaveBill(
                 runPostings(connection, kind, *stored, true, reversalNeg, &sent);
                 deleteRows(connection, kind, billNo, &sent);
             }
+            if (kind.complete)
+                sent += kind.complete(connection, bill);
             insertBill(connection, kind, bill, &sent);
             runPostings(connection, kind, bill, false, context.negStock, &sent);
             statements += sent + 2;

@@ -4,6 +4,8 @@
 #include "messages.h"
 #include "sqltext.h"
 
+#include <map>
+
 namespace tamsa::bills {
 
 Result PostingRun::exec(const QString &sql, const Params &params) const
@@ -203,14 +205,25 @@ PostingStep postSettlement(int side, const QString &partnerColumn)
     };
 }
 
-PostingStep stampCostPrices(const QString &detailTable)
+BillCompletion fillCostPrices()
 {
-    const QString sql
-        = u"update %1 d set CPrice = coalesce(g.CPrice, 0) from B_Goods g "
-          "where d.BillNo = $1 and d.CPrice is null and g.GoodsId = d.GoodsId"_qs.arg(sqlIdentifier(detailTable));
-    return [sql](const PostingRun &run) {
-        if (!run.reverse)
-            run.exec(sql, {run.bill.billNo()});
+    return [](Connection &connection, Bill &bill) {
+        ArrayText goods;
+        for (const BillLine &line : bill.lines)
+            if (line.row.isEmpty(u"CPrice"_qs))
+                goods.add(line.row.integer(u"GoodsId"_qs));
+        if (goods.isEmpty())
+            return 0;
+        const Result r = connection.exec(
+            u"select GoodsId, coalesce(CPrice, 0) from B_Goods where GoodsId = any($1::integer[])"_qs, {goods.value()});
+        std::map<qint64, SqlValue> cost;
+        for (int i = 0; i < r.rowCount(); ++i)
+            cost[toInt(r.value(i, 0))] = r.value(i, 1);
+        for (BillLine &line : bill.lines)
+            if (line.row.isEmpty(u"CPrice"_qs))
+                if (const auto it = cost.find(line.row.integer(u"GoodsId"_qs)); it != cost.end())
+                    line.row.set(u"CPrice"_qs, it->second);
+        return 1;
     };
 }
 
@@ -601,8 +614,8 @@ std::vector<BillKind> makeKinds()
     sale1.refuseDelete = saleSettledOrReturned(msg::BillSaleReceivedNoDelete, msg::BillBuyReturnedNoDelete);
     sale1.refuseRed = saleSettledOrReturned(msg::BillSaleReceivedNoRed, msg::BillBuyReturnedNoRed);
     sale1.postings = {lockSources(u"OrderBillNo"_qs, u"O_SOrder"_qs), postStock(u"StoreId"_qs, Direction::Out),
-        postBalance(u"B_Client"_qs, u"Receive"_qs, u"ClientId"_qs, u"ClientId"_qs, +1), postOrderTaken(u"SOrder"_qs),
-        stampCostPrices(sale1.detailTable)};
+        postBalance(u"B_Client"_qs, u"Receive"_qs, u"ClientId"_qs, u"ClientId"_qs, +1), postOrderTaken(u"SOrder"_qs)};
+    sale1.complete = fillCostPrices();
     kinds.push_back(sale1);
 
     // Cash sales the till's day close wrote (Checker "POS") are reversed, never edited or deleted.
@@ -629,7 +642,8 @@ std::vector<BillKind> makeKinds()
     };
     sale2.refuseRed = saleSettledOrReturned(msg::BillSaleReceivedNoRed, msg::BillBuyReturnedNoRed);
     sale2.postings = {postStock(u"StoreId"_qs, Direction::Out),
-        postBalance(u"B_Bank"_qs, u"Amount"_qs, u"BankId"_qs, u"BankId"_qs, +1), stampCostPrices(sale2.detailTable)};
+        postBalance(u"B_Bank"_qs, u"Amount"_qs, u"BankId"_qs, u"BankId"_qs, +1)};
+    sale2.complete = fillCostPrices();
     kinds.push_back(sale2);
 
     BillKind sret;
@@ -660,7 +674,8 @@ std::vector<BillKind> makeKinds()
         postStock(u"StoreId"_qs, Direction::In),
         when(u"IsRCash"_qs, 0, postBalance(u"B_Client"_qs, u"Receive"_qs, u"ClientId"_qs, u"ClientId"_qs, -1)),
         when(u"IsRCash"_qs, 1, postBalance(u"B_Bank"_qs, u"Amount"_qs, u"BankId"_qs, u"BankId"_qs, -1)),
-        postSaleReturned(), stampCostPrices(sret.detailTable)};
+        postSaleReturned()};
+    sret.complete = fillCostPrices();
     kinds.push_back(sret);
 
     kinds.push_back(settlementKind(1));

@@ -31,6 +31,9 @@ using PostingStep = std::function<void(const PostingRun &)>;
 using BillCheck = std::function<QString(const Bill &bill, const Bill *stored)>;
 // A check of the stored bill before it is deleted, reversed or replaced.
 using StoredCheck = std::function<QString(const Bill &stored)>;
+// Fills columns a kind takes from the database when the bill is written (inside the save's transaction, before
+// the rows are inserted); returns the statements it sent.
+using BillCompletion = std::function<int(Connection &connection, Bill &bill)>;
 // A question the operator answers before a save (credit limit, price below cost): its text, or empty when there is
 // nothing to ask. The engine never asks; the window asks and saves only after a Yes.
 using BillQuestion = std::function<QString(Connection &connection, const Bill &bill)>;
@@ -55,6 +58,7 @@ struct BillKind
     bool reversalForcesNegStock = false; // its reversal takes goods out and may take stock below zero
 
     std::function<void(Bill &)> prepare; // after the amounts are summed: flags the kind derives
+    BillCompletion complete; // columns read from the database as the bill is written
     std::vector<BillQuestion> questions; // in order, asked by the window before a save
     std::vector<BillCheck> checks; // in order; the first message stops the save
     StoredCheck refuseDelete, refuseRed, refuseEdit; // on the locked stored bill
@@ -89,8 +93,8 @@ PostingStep postSaleReturned();
 // The amounts a payment (side 1) or receipt (side 2) sets against the partner's bills named by its lines
 // (BillType, RBillNo, Amount); `partnerColumn` is the head's supplier or client.
 PostingStep postSettlement(int side, const QString &partnerColumn);
-// The cost price of each goods line of `detailTable` saved without one (the goods' cost when the bill is saved).
-PostingStep stampCostPrices(const QString &detailTable);
+// The cost price of each goods line saved without one: the goods' cost when the bill is written.
+BillCompletion fillCostPrices();
 // The goods' seven sale prices from a price adjustment's lines: each the line's new price when not 0, else the
 // line's old one (old prices a line lacks are recorded from the goods first); a reversal writes the old ones back.
 PostingStep postGoodsPrices();
