@@ -449,17 +449,17 @@ BillKind settlementKind(int side)
         requireHead(partner, pay ? msg::BillSupplierEmpty : msg::BillClientEmpty), [=](const Bill &bill, const Bill *) {
             const QString style = bill.head.text(styleColumn).trimmed();
             if (!styles.contains(style))
-                return styleEmpty;
+                return QString(styleEmpty);
             if (withAccount.contains(style) && bill.head.isEmpty(u"BankId"_qs))
-                return bankEmpty;
+                return QString(bankEmpty);
             if (bill.head.isEmpty(u"Amount"_qs) || bill.head.decimal(u"Amount"_qs).isZero())
-                return amountEmpty;
+                return QString(amountEmpty);
             if (listing.contains(style)) {
                 Decimal sum;
                 for (const BillLine &l : bill.lines)
                     sum = sum + l.row.decimal(u"Amount"_qs);
                 if (sum != bill.head.decimal(u"Amount"_qs))
-                    return mismatch;
+                    return QString(mismatch);
             }
             return QString();
         }};
