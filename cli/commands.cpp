@@ -2,6 +2,7 @@
 
 #include "accountdb.h"
 #include "accountsets.h"
+#include "billdemo.h"
 #include "billengine.h"
 #include "billno.h"
 #include "capitals.h"
@@ -287,6 +288,19 @@ int demo(const Options &options)
                                      "(select count(*) from B_Client), (select count(*) from B_Supplier)"_qs);
     std::printf("goods %s, bar codes %s, clients %s, suppliers %s\n", qUtf8Printable(r.text(0, 0)),
         qUtf8Printable(r.text(0, 1)), qUtf8Printable(r.text(0, 2)), qUtf8Printable(r.text(0, 3)));
+    // A season of documents through the engine, so the demo's figures are those of its bills.
+    try {
+        const bills::DemoSeasonCounts season = bills::EnterDemoSeason(connection, scale);
+        QStringList parts;
+        for (const auto &[kind, n] : season.saved)
+            parts << u"%1 %2"_qs.arg(kind).arg(n);
+        std::printf("bills: %s\n", qUtf8Printable(parts.join(u", "_qs)));
+    } catch (const std::runtime_error &e) {
+        if (const auto *db = dynamic_cast<const DbError *>(&e))
+            rethrowIfLost(*db);
+        error(QString::fromStdString(e.what()));
+        return 1;
+    }
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -34,10 +35,10 @@ protected:
             {HashOperatorPassword(u"pw"_qs)});
     }
 
-    CliRun cli(QStringList args, const QString &operatorPassword = {})
+    CliRun cli(QStringList args, const QString &operatorPassword = {}, const QString &database = {})
     {
-        args << u"--database"_qs << db.name() << u"--server"_qs << testServer().server << u"--login"_qs
-             << testServer().login;
+        args << u"--database"_qs << (database.isEmpty() ? db.name() : database) << u"--server"_qs << testServer().server
+             << u"--login"_qs << testServer().login;
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"TAMSA_OPERATOR_PASSWORD"_qs, operatorPassword);
@@ -168,4 +169,25 @@ TEST_F(BillCli, SalesReceiptsAndPriceAdjustments)
     EXPECT_EQ(cli({u"bill"_qs, u"delete"_qs, u"AdjSalePrice"_qs, r.out}).code, 0);
     EXPECT_EQ(scalar(c, u"select SPrice1 from B_Goods where GoodsId = 1"_qs), u"0.000000"_qs);
     EXPECT_TRUE(replayMismatches(c).isEmpty());
+}
+
+TEST_F(BillCli, DemoSeasonEqualsAReplayOfItsBills)
+{
+    const QString name = db.name() + u"_demo"_qs;
+    const CliRun r = cli({u"demo"_qs}, {}, name);
+    Connection admin;
+    admin.open(testServer(), u"master"_qs);
+    const auto dropDemo = qScopeGuard([&] { admin.exec(u"drop database if exists %1"_qs.arg(name)); });
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.out.endsWith(
+        u"bills: BOrder 12, Buy 12, BReturn 4, SOrder 12, Sale1 12, Sale2 24, SReturn 4, Pay 9, Charge 9"_qs))
+        << qPrintable(r.out);
+    Connection demo;
+    demo.open(testServer(), name);
+    const QStringList m = replayMismatches(demo);
+    EXPECT_TRUE(m.isEmpty()) << qPrintable(m.join(u'\n'));
+    for (const char *sql : {"select count(*) from I_PayDetail", "select count(*) from O_ChargeDetail",
+             "select count(*) from O_Sale1 where TakeAmount <> 0", "select count(*) from D_InitStock"})
+        EXPECT_NE(scalar(demo, QString::fromLatin1(sql)), u"0"_qs) << sql;
+    demo.close();
 }

@@ -55,6 +55,10 @@ QStringList replayMismatches(Connection &c)
         {"stock per colour and size", uR"(
             with mv as (
                 select d.GoodsId, b.StoreId, s.ColorId, s.SizeId, s.Quantity as q
+                from D_InitStock b join D_InitStockDetail d on d.BillNo = b.BillNo
+                join D_InitStockDetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo
+                union all
+                select d.GoodsId, b.StoreId, s.ColorId, s.SizeId, s.Quantity
                 from I_Buy b join I_BuyDetail d on d.BillNo = b.BillNo
                 join I_BuyDetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo
                 union all
