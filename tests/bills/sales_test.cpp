@@ -435,7 +435,7 @@ const Rule rules[] = {
     {"ReversingATillsCashSale",
         [](SettlementRules &t) {
             const QString pos = t.saved("Sale2", t.cashSale({billLine(1, "1", "10")}, "POS"));
-            const BillOutcome red = MakeRedBill(t.conn(), kind("Sale2"), pos, t.ctx());
+            BillOutcome red = MakeRedBill(t.conn(), kind("Sale2"), pos, t.ctx());
             // The red bill is the operator's, so it can be edited.
             EXPECT_EQ(scalar(t.conn(), u"select Checker from O_Sale2 where BillNo = $1"_qs, {red.billNo}), QString());
             return red;
@@ -451,6 +451,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Sales, OneReceiptSettlesManyBillsInAsManyStatementsAsOne)
 {
     std::vector<Settled> rows;
+    rows.reserve(40);
     for (int i = 0; i < 40; ++i)
         rows.push_back({1, saved("Sale1", sale({billLine(1, "1", "10")}, 2)), "10"});
     auto receipt = [&](size_t n) {

@@ -20,6 +20,7 @@ std::vector<qint64> ids(Connection &c, const QString &sql)
 {
     const Result r = c.exec(sql);
     std::vector<qint64> out;
+    out.reserve(static_cast<size_t>(r.rowCount()));
     for (int i = 0; i < r.rowCount(); ++i)
         out.push_back(toInt(r.value(i, 0)));
     return out;
@@ -37,7 +38,7 @@ BillLine line(const Goods &g, int perRow, const Decimal &price)
         r.set(u"Quantity"_qs, Decimal(perRow));
         l.cs.push_back(r);
     }
-    l.row.set(u"Quantity"_qs, Decimal(perRow * static_cast<int>(g.cs.size())));
+    l.row.set(u"Quantity"_qs, Decimal(qint64(perRow) * qint64(g.cs.size())));
     return l;
 }
 
@@ -60,7 +61,7 @@ std::vector<BillLine> takeOver(const Bill &source, const QString &prefix, int pe
             r.set(u"Quantity"_qs, Decimal(perRow));
             l.cs.push_back(r);
         }
-        l.row.set(u"Quantity"_qs, Decimal(perRow * static_cast<int>(s.cs.size())));
+        l.row.set(u"Quantity"_qs, Decimal(qint64(perRow) * qint64(s.cs.size())));
         out.push_back(l);
     }
     return out;
