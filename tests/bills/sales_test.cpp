@@ -469,6 +469,12 @@ TEST_F(Sales, OneReceiptSettlesManyBillsInAsManyStatementsAsOne)
     ASSERT_TRUE(all.ok) << qPrintable(all.message);
     EXPECT_EQ(all.statements, one.statements);
     EXPECT_EQ(num(u"select sum(TakeAmount) from O_Sale1 where ClientId = 2"_qs), u"400"_qs);
+    // Lines given only the bill and the amount show what the bill was when it was settled.
+    EXPECT_EQ(scalar(c,
+                  u"select concat_ws(' ', TotalAmount, TakeAmount, NotChargeAmount) from O_ChargeDetail "
+                  "where BillNo = $1 and RBillNo = $2"_qs,
+                  {all.billNo, rows[0].billNo}),
+        u"10.00 0.00 10.00"_qs);
     expectReplayed();
 }
 

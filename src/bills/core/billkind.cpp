@@ -227,6 +227,40 @@ BillCompletion fillCostPrices()
     };
 }
 
+BillCompletion fillSettledBills(int side)
+{
+    const QString open = side == 1 ? u"NotPayAmount"_qs : u"NotChargeAmount"_qs;
+    const QString sql = side == 1
+        ? u"select BillType, BillNo, BillDate, TotalAmount, TakeAmount, NotPayAmount from vPayBuyBill "
+          "where BillNo = any($1::text[]::citext[])"_qs
+        : u"select BillType, BillNo, BillDate, TotalAmount, TakeAmount, NotChargeAmount "
+          "from vChargeSaleBill where BillNo = any($1::text[]::citext[])"_qs;
+    return [open, sql](Connection &connection, Bill &bill) {
+        ArrayText bills;
+        for (const BillLine &line : bill.lines)
+            if (line.row.isEmpty(u"TotalAmount"_qs))
+                bills.add(line.row.text(u"RBillNo"_qs));
+        if (bills.isEmpty())
+            return 0;
+        const Result r = connection.exec(sql, {bills.value()});
+        for (BillLine &line : bill.lines) {
+            if (!line.row.isEmpty(u"TotalAmount"_qs))
+                continue;
+            for (int i = 0; i < r.rowCount(); ++i) {
+                if (toInt(r.value(i, 0)) != line.row.integer(u"BillType"_qs)
+                    || r.text(i, 1).compare(line.row.text(u"RBillNo"_qs).trimmed(), Qt::CaseInsensitive) != 0)
+                    continue;
+                line.row.set(u"BillDate"_qs, r.value(i, 2));
+                line.row.set(u"TotalAmount"_qs, r.value(i, 3));
+                line.row.set(u"TakeAmount"_qs, r.value(i, 4));
+                line.row.set(u"ReturnAmount"_qs, qint64(0)); // as the picker lists it: the open amount is net of it
+                line.row.set(open, r.value(i, 5));
+            }
+        }
+        return 1;
+    };
+}
+
 PostingStep postGoodsPrices()
 {
     // Old prices a line lacks are recorded from the goods, so that a reversal has them to write back.
@@ -463,6 +497,7 @@ BillKind settlementKind(int side)
             }
             return QString();
         }};
+    k.complete = fillSettledBills(side);
     k.postings = {whenText(styleColumn, listing, postSettlement(side, partner)),
         whenText(styleColumn, {settle, offset, direct}, postBalance(partnerTable, balance, partner, partner, -1)),
         whenText(styleColumn, {transfer}, postBalance(partnerTable, balance, partner, partner, +1)),

@@ -95,6 +95,9 @@ PostingStep postSaleReturned();
 PostingStep postSettlement(int side, const QString &partnerColumn);
 // The cost price of each goods line saved without one: the goods' cost when the bill is written.
 BillCompletion fillCostPrices();
+// What a payment's (side 1) or receipt's (side 2) line shows of the bill it settles, for lines given without it:
+// date, total, amount settled before this bill, and what was open (net of returned amounts).
+BillCompletion fillSettledBills(int side);
 // The goods' seven sale prices from a price adjustment's lines: each the line's new price when not 0, else the
 // line's old one (old prices a line lacks are recorded from the goods first); a reversal writes the old ones back.
 PostingStep postGoodsPrices();
