@@ -1,11 +1,19 @@
 // The master-file windows offscreen on an account database, as the administrator: the list and edit
 // dialog rules for every declared master, category trees, and look-ups by code and by name.
+#include "accountdb.h"
 #include "accounttemplate.h"
 #include "datagrid.h"
 #include "frmaddeditbase.h"
+#include "frmbarcodelist.h"
 #include "frmbasedatabase.h"
+#include "frmgoodsdetail.h"
+#include "frmgroupdetail.h"
+#include "frmimport.h"
 #include "frmselect.h"
+#include "frmstorealarm.h"
 #include "frmtreeeditbase.h"
+#include "goodscore.h"
+#include "mastersfixture.h"
 #include "masterwindows.h"
 #include "menutable.h"
 #include "questions.h"
@@ -18,9 +26,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -392,12 +404,14 @@ TEST_F(MasterWindowsTest, LookupsMatchExactlyElseTheChooserFiltersAsYouTypeAndEn
     EXPECT_EQ(found.text(0, u"Code"_qs), u"a_b"_qs);
 }
 
-TEST_F(MasterWindowsTest, BaseDataMenuItemsOpenTheirMasterWindows)
+TEST_F(MasterWindowsTest, EveryBaseDataItemOpensItsWindowOnTheDemoSet)
 {
-    const QStringList expected {u"frmStore"_qs, u"frmColor"_qs, u"frmSize"_qs, u"frmSIOType"_qs, u"frmArea"_qs,
-        u"frmClientType"_qs, u"frmStoreType"_qs, u"frmGoodsType"_qs, u"frmDepartment"_qs, u"frmEmploy"_qs,
-        u"frmPayType"_qs, u"frmBank"_qs, u"frmIEType"_qs};
-    QStringList opened;
+    db::fillDemo(c(), QStringLiteral(TAMSA_DB_SOURCE_DIR), 1);
+    const QStringList expected {u"frmSupplier"_qs, u"frmClient"_qs, u"frmStore"_qs, u"frmColor"_qs, u"frmCGroup"_qs,
+        u"frmSize"_qs, u"frmSGroup"_qs, u"frmGoods"_qs, u"frmSIOType"_qs, u"frmArea"_qs, u"frmClientType"_qs,
+        u"frmStoreType"_qs, u"frmGoodsType"_qs, u"frmDepartment"_qs, u"frmEmploy"_qs, u"frmPayType"_qs, u"frmBank"_qs,
+        u"frmIEType"_qs, u"frmStoreAlarm"_qs};
+    QStringList opened, empty;
     for (const MenuItem &item : menuTable()) {
         if (item.menu != u"mnuBase"_qs || !item.factory)
             continue;
@@ -405,9 +419,360 @@ TEST_F(MasterWindowsTest, BaseDataMenuItemsOpenTheirMasterWindows)
         auto *form = qobject_cast<TfrmCommonBase *>(window.get());
         ASSERT_NE(form, nullptr) << qPrintable(item.caption);
         EXPECT_EQ(form->ModuleCode, item.moduleCode);
+        bool shown = false;
+        runModal(*form, [&] {
+            shown = form->isVisible();
+            if (auto *list = qobject_cast<TfrmBaseDataBase *>(form); list && list->gdBaseData->rows().rowCount() == 0)
+                empty << item.moduleCode;
+        });
+        EXPECT_TRUE(shown) << qPrintable(item.caption);
         opened << item.moduleCode;
     }
     EXPECT_EQ(opened, expected);
+    EXPECT_EQ(empty, QStringList {}); // every list shows the demo set's rows
+    EXPECT_EQ(texts(), QStringList {});
+}
+
+namespace {
+
+// A goods dialog for a new record (or the stored `key`), run with `body` while it is open.
+void runGoodsDialog(AppContext &ctx, qint64 key, const std::function<void(TfrmGoodsDetail &)> &body)
+{
+    TfrmGoodsDetail d(ctx, *masterDeclaration(u"frmGoods"_qs));
+    d.RecordSQL = u"select * from B_Goods where 1<>1"_qs;
+    d.KeyField = u"GoodsId"_qs;
+    if (key > 0) {
+        d.EditMode = 1;
+        d.KeyValue = QString::number(key);
+    }
+    QTimer::singleShot(0, &d, [&] {
+        body(d);
+        static_cast<QDialog &>(d).done(0);
+    });
+    d.exec();
+}
+
+struct GoodsCase
+{
+    const char *what;
+    QList<std::pair<QString, QString>> values; // column, value as the dialog stores it
+    QString message; // the first thing the operator is told
+    QStringList barCodes; // of the goods named 新品, as "ColorId/SizeId=BarCode"
+};
+
+} // namespace
+
+TEST_F(MasterWindowsTest, GoodsDialogChecksSavesAndComposesBarCodesPerColourAndSize)
+{
+    seedMasters(c());
+    answerYes = false; // no copy after a save
+    const GoodsCase cases[] = {
+        {"no option", {{u"Name"_qs, u"新品"_qs}}, u"颜色尺码选项不能为空！"_qs, {}},
+        {"colours without a group", {{u"Name"_qs, u"新品"_qs}, {u"CSOptions"_qs, u"1"_qs}}, u"颜色组不能为空！"_qs, {}},
+        {"sizes without a group", {{u"Name"_qs, u"新品"_qs}, {u"CSOptions"_qs, u"3"_qs}, {u"CGroupId"_qs, u"2"_qs}},
+            u"尺码组不能为空！"_qs, {}},
+        {"neither: the base bar code once",
+            {{u"Name"_qs, u"新品"_qs}, {u"BarCode"_qs, u"69000"_qs}, {u"CSOptions"_qs, u"0"_qs}}, {},
+            {u"-1/-1=69000"_qs}},
+        {"base + size + colour",
+            {{u"Name"_qs, u"新品"_qs}, {u"BarCode"_qs, u"69001"_qs}, {u"CSOptions"_qs, u"3"_qs},
+                {u"CGroupId"_qs, u"2"_qs}, {u"SGroupId"_qs, u"1"_qs}, {u"BarFormat"_qs, u"2"_qs}},
+            {},
+            {u"1/1=69001S01"_qs, u"1/2=69001M01"_qs, u"1/3=69001L01"_qs, u"1/4=69001XL01"_qs, u"1/5=69001XXL01"_qs,
+                u"2/1=69001S02"_qs, u"2/2=69001M02"_qs, u"2/3=69001L02"_qs, u"2/4=69001XL02"_qs, u"2/5=69001XXL02"_qs}},
+        {"colours only drop the size group",
+            {{u"Name"_qs, u"新品"_qs}, {u"BarCode"_qs, u"69002"_qs}, {u"SGroupId"_qs, u"1"_qs},
+                {u"CGroupId"_qs, u"2"_qs}, {u"CSOptions"_qs, u"1"_qs}},
+            {}, {u"1/-1=6900201"_qs, u"2/-1=6900202"_qs}},
+        {"a bar code taken", {{u"Name"_qs, u"新品"_qs}, {u"BarCode"_qs, u"69002"_qs}, {u"CSOptions"_qs, u"0"_qs}},
+            u"保存数据失败！ 已存在相同的代码、条码或名称。"_qs, {}},
+    };
+    int saved = 0;
+    for (const GoodsCase &k : cases) {
+        SCOPED_TRACE(k.what);
+        sink.messages.clear();
+        c().exec(u"update B_Goods set Name = '旧品' where Name = '新品'"_qs);
+        runGoodsDialog(ctx, 0, [&](TfrmGoodsDetail &d) {
+            for (const auto &[column, value] : k.values)
+                d.setTextOf(column, value);
+            d.spSave->click();
+        });
+        const QString first = texts().value(0);
+        if (k.barCodes.isEmpty()) {
+            EXPECT_EQ(first, k.message);
+            EXPECT_EQ(scalar(c(), u"select count(*) from B_Goods where Name = '新品'"_qs), u"0"_qs);
+            continue;
+        }
+        ++saved;
+        EXPECT_EQ(texts(), QStringList {}); // the copy question says it was saved
+        const qint64 id = scalar(c(), u"select GoodsId from B_Goods where Name = '新品'"_qs).toLongLong();
+        EXPECT_EQ(barCodeRows(c(), id), k.barCodes);
+        EXPECT_EQ(scalar(c(), u"select Code from B_Goods where GoodsId = $1"_qs, {id}),
+            QString::number(saved).rightJustified(5, u'0'));
+    }
+    EXPECT_EQ(questions.count(u"保存数据成功！复制该货品资料吗？"_qs), saved);
+
+    // Editing: colours only becomes colours and sizes; the bar codes follow, the save is recorded.
+    const qint64 id = scalar(c(), u"select GoodsId from B_Goods where BarCode = '69002'"_qs).toLongLong();
+    sink.messages.clear();
+    QString shownCode;
+    runGoodsDialog(ctx, id, [&](TfrmGoodsDetail &d) {
+        shownCode = d.textOf(u"Code"_qs);
+        EXPECT_FALSE(d.editor(u"SGroupId"_qs)->isEnabled());
+        d.setTextOf(u"CSOptions"_qs, u"3"_qs);
+        EXPECT_TRUE(d.editor(u"SGroupId"_qs)->isEnabled());
+        d.setTextOf(u"SGroupId"_qs, u"1"_qs);
+        d.setTextOf(u"SPrice1"_qs, u"199.5"_qs);
+        d.spSave->click();
+    });
+    EXPECT_EQ(shownCode, scalar(c(), u"select Code from B_Goods where GoodsId = $1"_qs, {id}));
+    EXPECT_EQ(barCodeRows(c(), id).size(), 10);
+    EXPECT_TRUE(barCodeRows(c(), id).contains(u"2/2=6900202M"_qs));
+    EXPECT_EQ(scalar(c(), u"select (SPrice1 = 199.5) || '/' || SGroupId from B_Goods where GoodsId = $1"_qs, {id}),
+        u"true/1"_qs);
+    EXPECT_EQ(scalar(c(), u"select count(*) from B_GoodsEdit where GoodsId = $1"_qs, {id}), u"2"_qs);
+
+    // Copy keeps everything but the code and the bar code.
+    runGoodsDialog(ctx, id, [&](TfrmGoodsDetail &d) {
+        d.spCopy->click();
+        EXPECT_EQ(d.EditMode, 0);
+        EXPECT_EQ(d.textOf(u"Code"_qs), QString());
+        EXPECT_EQ(d.textOf(u"BarCode"_qs), QString());
+        EXPECT_EQ(d.textOf(u"Name"_qs), scalar(c(), u"select Name from B_Goods where GoodsId = $1"_qs, {id}));
+        EXPECT_EQ(d.textOf(u"CGroupId"_qs), u"2"_qs);
+        // The stock page lists every store, read-only.
+        EXPECT_FALSE(d.grdStock->model()->flags(d.grdStock->model()->index(0, 3)) & Qt::ItemIsEditable);
+    });
+}
+
+TEST_F(MasterWindowsTest, GroupMembershipChangesRebuildBarCodesAndGoodsKeepTheirMembers)
+{
+    seedMasters(c());
+    c().exec(
+        u"insert into B_Goods (GoodsId, Code, Name, BarCode, CSOptions, CGroupId) values (1, 'A1', '衬衫', '777', 1, 2)"_qs);
+    BuildCSBarCodes(c(), {1});
+    ASSERT_EQ(barCodeRows(c(), 1).size(), 2);
+    TfrmGroupDetail d(ctx, *masterDeclaration(u"frmCGroup"_qs), GroupKind::Color);
+    d.RecordSQL = u"select CGroupId, Name, Memo from B_CGroup where 1=1"_qs;
+    d.KeyField = u"CGroupId"_qs;
+    d.EditMode = 1;
+    d.KeyValue = u"2"_qs;
+    runModal(d, [&] {
+        EXPECT_EQ(d.lstSelect->count(), 2);
+        d.lstALL->setCurrentRow(d.lstALL->row(d.lstALL->findItems(u"红色"_qs, Qt::MatchExactly).value(0)));
+        d.spbAddOne->click();
+        d.lstSelect->setCurrentRow(0);
+        d.spbDelOne->click(); // used by goods: refused
+        d.spbDelAll->click(); // the same
+        d.spSave->click();
+    });
+    EXPECT_EQ(texts(),
+        (QStringList {u"该颜色组已被货品资料使用，不能删除！"_qs, u"该颜色组已被货品资料使用，不能删除！"_qs,
+            u"保存数据成功！ "_qs}));
+    EXPECT_EQ(barCodeRows(c(), 1), (QStringList {u"1/-1=77701"_qs, u"2/-1=77702"_qs, u"3/-1=77703"_qs}));
+
+    // The system's group shows its member, unchangeable; it and a used group are not deleted.
+    TfrmGroupDetail none(ctx, *masterDeclaration(u"frmCGroup"_qs), GroupKind::Color);
+    none.RecordSQL = d.RecordSQL;
+    none.KeyField = d.KeyField;
+    none.EditMode = 1;
+    none.KeyValue = u"-1"_qs;
+    runModal(none, [&] {
+        EXPECT_EQ(none.lstSelect->item(0)->text(), u"无颜色"_qs);
+        EXPECT_FALSE(none.spbAddOne->isEnabled());
+        EXPECT_FALSE(none.spSave->isEnabled());
+    });
+    sink.messages.clear();
+    std::unique_ptr<QDialog> window(CreateMasterWindow(ctx, u"frmCGroup"_qs, nullptr));
+    auto *list = static_cast<TfrmBaseDataBase *>(window.get());
+    runModal(*list, [&] {
+        for (const QString &key : {u"-1"_qs, u"2"_qs, u"1"_qs}) {
+            const RowSet &rows = list->gdBaseData->rows();
+            for (int r = 0; r < rows.rowCount(); ++r)
+                if (rows.text(r, u"CGroupId"_qs) == key)
+                    list->gdBaseData->view()->setCurrentIndex(list->gdBaseData->model()->index(r, 0));
+            list->action(CommonAction::acDel)->trigger();
+        }
+    });
+    EXPECT_EQ(texts(), (QStringList {u"不能删除系统数据！"_qs, u"该资料已发生了业务关系,不能删除。"_qs}));
+    EXPECT_EQ(scalar(c(), u"select string_agg(CGroupId::text, ',' order by CGroupId) from B_CGroup"_qs), u"-1,2"_qs);
+    EXPECT_EQ(scalar(c(), u"select count(*) from B_CGroupDetail where CGroupId = 2"_qs), u"3"_qs);
+}
+
+TEST_F(MasterWindowsTest, OpeningBalancesMoveTheRunningBalanceByTheirChange)
+{
+    struct Case
+    {
+        QString module, table, key, opening, balance;
+    };
+    for (const Case &k : {Case {u"frmClient"_qs, u"B_Client"_qs, u"ClientId"_qs, u"FirstReceive"_qs, u"Receive"_qs},
+             Case {u"frmSupplier"_qs, u"B_Supplier"_qs, u"SupplierId"_qs, u"FirstPay"_qs, u"Payable"_qs}}) {
+        SCOPED_TRACE(k.module.toStdString());
+        sink.messages.clear();
+        const auto dialog = [&](qint64 key, const QString &opening) {
+            TfrmAddEditBase d(ctx, *masterDeclaration(k.module));
+            d.RecordSQL = u"select * from %1 where 1<>1"_qs.arg(k.table);
+            d.KeyField = k.key;
+            if (key > 0) {
+                d.EditMode = 1;
+                d.KeyValue = QString::number(key);
+            }
+            runModal(d, [&] {
+                if (key == 0 && k.module == u"frmClient") {
+                    type(d.editor(u"Code"_qs), u"sk9898"_qs);
+                    type(d.editor(u"Name"_qs), u"散客"_qs);
+                    d.spSave->click();
+                    type(d.editor(u"Code"_qs), QString());
+                    d.spSave->click();
+                }
+                if (key == 0)
+                    type(d.editor(u"Name"_qs), u"华联"_qs);
+                EXPECT_TRUE(d.editor(k.opening)->isEnabled()); // a system manager's to change
+                type(d.editor(k.opening), opening);
+                d.spSave->click();
+            });
+        };
+        const auto balance = [&] { return scalar(c(), u"select %1 from %2"_qs.arg(k.balance, k.table)); };
+        dialog(0, u"80"_qs);
+        const qint64 id = scalar(c(), u"select %1 from %2"_qs.arg(k.key, k.table)).toLongLong();
+        EXPECT_EQ(balance(), u"80.00"_qs);
+        c().exec(u"update %1 set %2 = %2 + 30"_qs.arg(k.table, k.balance)); // what the bills add
+        dialog(id, u"150"_qs);
+        EXPECT_EQ(balance(), u"180.00"_qs);
+        dialog(id, QString());
+        EXPECT_EQ(balance(), u"30.00"_qs);
+        const QStringList reserved = k.module == u"frmClient"
+            ? QStringList {u"SK9898为系统保留代码,不能使用该代码！"_qs, u"<散客>为系统保留，被用于零售客户！"_qs}
+            : QStringList {};
+        EXPECT_EQ(texts().mid(0, reserved.size()), reserved);
+        EXPECT_EQ(scalar(c(), u"select Code from %1"_qs.arg(k.table)), u"0001"_qs);
+    }
+}
+
+TEST_F(MasterWindowsTest, ImportWindowCancelKeepsNothingAndAFinishedImportReachesTheBalances)
+{
+    QTemporaryDir dir;
+    const QString goods = dir.filePath(u"goods.csv"_qs), clients = dir.filePath(u"客户.csv"_qs);
+    {
+        QFile f(goods);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray text = "货品代码,货品简称,条形码\n";
+        for (int i = 1; i <= 200; ++i)
+            text += QByteArray("G") + QByteArray::number(i) + ",货品,69" + QByteArray::number(i) + "\n";
+        f.write(text);
+        QFile g(clients);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write("客户代码,客户简称,期初金额\nK1,华联,120.5\nK2,联华,\n");
+    }
+    QList<int> maxima;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<QProgressDialog *>(w); p && p->isVisible()) {
+                maxima << p->maximum();
+                p->cancel();
+            }
+    });
+    const ImportOutcome cancelled = ImportFile(ctx, ImportKind::Goods, goods, nullptr);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_EQ(maxima.size(), 1);
+    EXPECT_EQ(scalar(c(), u"select count(*) from B_Goods"_qs), u"0"_qs);
+    EXPECT_EQ(scalar(c(), u"select count(*) from B_CSBarCode"_qs), u"0"_qs);
+
+    QList<int> values;
+    QTimer progressWatch;
+    QObject::connect(&progressWatch, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<QProgressDialog *>(w);
+                p && p->isVisible() && (values.isEmpty() || values.last() != p->value()))
+                values << p->value();
+    });
+    progressWatch.start(0);
+    const ImportOutcome done = ImportFile(ctx, ImportKind::Goods, goods, nullptr);
+    progressWatch.stop();
+    EXPECT_TRUE(done.ok);
+    EXPECT_GT(values.size(), 2); // the bar moved with the rows
+    EXPECT_EQ(scalar(c(), u"select count(*) from B_Goods"_qs), u"200"_qs);
+    EXPECT_TRUE(ImportFile(ctx, ImportKind::Clients, clients, nullptr).ok);
+    EXPECT_EQ(
+        scalar(
+            c(), u"select string_agg(Code || ':' || coalesce(Receive::text, '-'), ',' order by Code) from B_Client"_qs),
+        u"K1:120.50,K2:0.00"_qs);
+    EXPECT_EQ(
+        texts(), (QStringList {u"导入已取消，没有导入任何数据。"_qs, u"导入了 200 行。"_qs, u"导入了 2 行。"_qs}));
+}
+
+namespace {
+class RecordingPrompts : public reports::ReportPrompts
+{
+public:
+    void preview(QWidget *, const reports::PreparedReport &report) override { reports << report; }
+    QList<reports::PreparedReport> reports;
+};
+} // namespace
+
+TEST_F(MasterWindowsTest, BarCodeLabelsPrintOnAFreshSetEachAsOftenAsAsked)
+{
+    seedMasters(c());
+    c().exec(u"insert into B_Goods (GoodsId, Code, Name, BarCode, CSOptions, CGroupId, SPrice1) "
+             "values (1, 'A1', '衬衫', '888', 1, 2, 99)"_qs);
+    BuildCSBarCodes(c(), {1});
+    TfrmBarCodeList list(ctx, 1);
+    RecordingPrompts prompts;
+    list.prompts = &prompts;
+    QStringList items;
+    runModal(list, [&] {
+        for (QAction *a : list.ppmPrint->actions())
+            items << a->text();
+        ASSERT_EQ(list.DBGridEh1->rows().rowCount(), 2);
+        list.DBGridEh1->rows().setValue(1, u"Num"_qs, qint64(3));
+        list.printItem(list.ppmPrint->actions().first());
+        list.DBGridEh1->view()->setCurrentIndex(list.DBGridEh1->model()->index(0, 0));
+        list.btnDel->click();
+        EXPECT_EQ(list.DBGridEh1->rows().rowCount(), 1);
+    });
+    EXPECT_EQ(items.value(0), u"标准样式"_qs);
+    EXPECT_EQ(items.value(items.size() - 1), u"设计报表..."_qs);
+    ASSERT_EQ(prompts.reports.size(), 1);
+    const QStringList printed = prompts.reports.first().pageTexts(0);
+    EXPECT_EQ(printed.count(u"88801"_qs), 1);
+    EXPECT_EQ(printed.count(u"88802"_qs), 3);
+}
+
+TEST_F(MasterWindowsTest, StockAlarmAddsGoodsChecksLimitsAndReplacesOnlyTheFilteredSettings)
+{
+    seedMasters(c());
+    c().execScript(
+        u"insert into B_Store (StoreId, Code, Name) values (1, '01', '总店');"
+        "insert into B_Goods (GoodsId, Code, Name, CSOptions) values (1, 'A1', '衬衫', 0), (2, 'B1', '长裤', 0);"
+        "insert into B_StoreAlarm (StoreId, GoodsId, ColorId, SizeId, UpperLimit, LowerLimit) "
+        "values (1, 2, -1, -1, 50, 5)"_qs);
+    TfrmStoreAlarm w(ctx);
+    QStringList row;
+    runModal(w, [&] {
+        w.tbEdit->click(); // no store yet
+        w.setStore(1, u"总店"_qs);
+        w.edtGoodsName->setText(u"衬"_qs);
+        w.applyFilter();
+        EXPECT_EQ(w.grdStoreAlarm->rows().rowCount(), 0);
+        w.tbEdit->click();
+        ASSERT_EQ(w.grdStoreAlarm->rows().rowCount(), 1);
+        RowSetModel *m = w.grdStoreAlarm->model();
+        m->setData(m->index(0, 0), u"A1"_qs, Qt::EditRole);
+        const RowSet &rows = w.grdStoreAlarm->rows();
+        for (const QString &f : {u"GoodsName"_qs, u"ColorName"_qs, u"SizeName"_qs, u"UpperLimit"_qs, u"LowerLimit"_qs})
+            row << rows.text(0, f);
+        m->setData(m->index(0, 5), u"5"_qs, Qt::EditRole);
+        m->setData(m->index(0, 6), u"10"_qs, Qt::EditRole); // above the upper limit
+        m->setData(m->index(0, 6), u"2"_qs, Qt::EditRole);
+        w.GoodsPicked(1); // the same goods again
+        w.tbSave->click();
+    });
+    EXPECT_EQ(row, (QStringList {u"衬衫"_qs, u"无颜色"_qs, u"无尺码"_qs, u"0"_qs, u"0"_qs}));
+    EXPECT_EQ(texts(), (QStringList {u"请选择仓库！"_qs, u"库存下限不得大于库存上限"_qs, u"已存在相同的商品！"_qs}));
+    EXPECT_EQ(scalar(c(),
+                  u"select string_agg(GoodsId || ':' || UpperLimit || '/' || LowerLimit, ',' order by GoodsId) "
+                  "from B_StoreAlarm"_qs),
+        u"1:5.0000/2.0000,2:50.0000/5.0000"_qs);
 }
 
 TEST_F(MasterWindowsTest, GoodsLookupMatchesBarcodesFirstAndShowsStock)

@@ -78,16 +78,6 @@ QString CheckGoods(const GoodsRecord &goods)
     return {};
 }
 
-QString NextCode(Connection &connection, const QString &table, const QString &field, int width)
-{
-    const QString f = sqlIdentifier(field);
-    const Result r = connection.exec(
-        u"select max(%1::text) from %2 where length(%1) = $1 and %1 ~ '^[0-9]+$'"_qs.arg(f, sqlIdentifier(table)),
-        {qint64(width)});
-    const qint64 next = r.isNull(0, 0) ? 1 : r.text(0, 0).toLongLong() + 1;
-    return QString::number(next).rightJustified(width, u'0');
-}
-
 QString ComposeBarCode(
     const QString &base, int csOptions, int barFormat, const QString &colorCode, const QString &sizeCode)
 {

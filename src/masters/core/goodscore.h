@@ -9,6 +9,7 @@
 
 #include "connection.h"
 #include "decimal.h"
+#include "masterrecord.h"
 
 #include <QList>
 #include <QString>
@@ -53,9 +54,6 @@ struct GoodsRecord
 // The dialog's checks before a save, in its order: name, colour group (options 1, 3), size group (2, 3).
 // Returns the message, or "" when the goods may be saved.
 QString CheckGoods(const GoodsRecord &goods);
-
-// max(Code) + 1 over the numeric codes of exactly `width` characters, zero-padded ("00001" for none).
-QString NextCode(Connection &connection, const QString &table, const QString &field, int width);
 
 struct InsertGoodsOptions
 {

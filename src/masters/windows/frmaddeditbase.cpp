@@ -2,6 +2,7 @@
 
 #include "dictionary.h"
 #include "messages.h"
+#include "operators.h"
 #include "questions.h"
 #include "showmsg.h"
 #include "sqltext.h"
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 using namespace tamsa;
@@ -34,6 +36,8 @@ bool isColumn(const QString &a, const QString &b)
 
 TfrmAddEditBase::TfrmAddEditBase(AppContext &context, MasterDeclaration declaration, QWidget *owner)
     : TfrmDialogBase(context, owner)
+    , pages(new QTabWidget(this))
+    , buttonRow(new QHBoxLayout)
     , spAddNew(new QPushButton(msg::DetailAddNew, this))
     , spSave(new QPushButton(msg::DetailSave, this))
     , spExit(new QPushButton(msg::DetailExit, this))
@@ -47,10 +51,28 @@ TfrmAddEditBase::TfrmAddEditBase(AppContext &context, MasterDeclaration declarat
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     layout->addLayout(form);
+    layout->addWidget(pages);
+    pages->setObjectName(u"pcDetail"_qs);
     buildFields();
-    for (const FieldDecl &f : m_decl.fields)
-        form->addRow(f.kind == FieldKind::Check ? QString() : f.caption, m_editors.value(f.column.toLower()));
-    auto *buttons = new QHBoxLayout;
+    QHash<QString, QFormLayout *> pageForms;
+    for (const FieldDecl &f : m_decl.fields) {
+        QFormLayout *target = form;
+        if (!f.tab.isEmpty()) {
+            target = pageForms.value(f.tab);
+            if (!target) {
+                auto *page = new QWidget(pages);
+                target = new QFormLayout(page);
+                pages->addTab(page, f.tab);
+                pageForms.insert(f.tab, target);
+            }
+        }
+        QWidget *w = m_editors.value(f.column.toLower());
+        target->addRow(f.kind == FieldKind::Check ? QString() : f.caption, w);
+        if (f.posOnly && !context.session.posAccountSet)
+            target->setRowVisible(w, false);
+    }
+    pages->setVisible(pages->count() > 0);
+    auto *buttons = buttonRow;
     buttons->addStretch();
     buttons->addWidget(spAddNew);
     buttons->addWidget(spSave);
@@ -123,6 +145,8 @@ bool TfrmAddEditBase::InitForm()
         return false;
     setWindowTitle(m_decl.detailCaption);
     TableName = GetTableName(RecordSQL);
+    m_manager = IsSysManager(connection(), context().session.operatorCode);
+    m_costVisible = HasModuleRight(u"CPrice"_qs);
     for (const FieldDecl &f : m_decl.fields)
         if (f.kind == FieldKind::Lookup) {
             auto *box = static_cast<QComboBox *>(editor(f.column));
@@ -147,10 +171,15 @@ void TfrmAddEditBase::loadRecord()
         showValues([&](const FieldDecl &f) { return row.text(0, f.column); });
     else
         showValues([](const FieldDecl &f) { return f.newValue; });
-    m_loaded = snapshot();
-    for (QWidget *w : std::as_const(m_editors))
-        w->setEnabled(EditMode != 2);
+    for (const FieldDecl &f : m_decl.fields) {
+        const bool masked = f.cost && !m_costVisible;
+        if (masked)
+            static_cast<QLineEdit *>(editor(f.column))->setText(u"******"_qs);
+        editor(f.column)->setEnabled(EditMode != 2 && !f.readOnly && !masked && (!f.managerOnly || m_manager));
+    }
     setButtons();
+    recordLoaded(row);
+    m_loaded = snapshot();
     if (QWidget *code = editor(CodeField); code && EditMode != 2)
         code->setFocus();
 }
@@ -246,6 +275,8 @@ QStringList TfrmAddEditBase::snapshot() const
 bool TfrmAddEditBase::collect(FieldValues &values)
 {
     for (const FieldDecl &f : m_decl.fields) {
+        if (f.readOnly || (f.posOnly && !context().session.posAccountSet) || (f.cost && !m_costVisible))
+            continue;
         QString text = textOf(f.column);
         if (isColumn(f.column, CodeField) || isColumn(f.column, NameField))
             text = text.trimmed();
@@ -323,12 +354,19 @@ bool TfrmAddEditBase::saveRecord()
         name->setFocus();
         return false;
     }
+    for (const ReservedValue &r : m_decl.reserved)
+        if (textOf(r.column).trimmed().compare(r.value, Qt::CaseInsensitive) == 0) {
+            ShowMsg(r.message, QString(), MsgNotice);
+            editor(r.column)->setFocus();
+            return false;
+        }
+    if (!checkRecord())
+        return false;
     FieldValues values;
     if (!collect(values))
         return false;
     const bool adding = EditMode == 0;
-    const SaveResult result = SaveMasterRecord(connection(), {TableName, KeyField, m_decl.runningBalances},
-        adding ? std::nullopt : std::optional<qint64>(KeyValue.toLongLong()), values);
+    const SaveResult result = writeRecord(adding ? std::nullopt : std::optional<qint64>(KeyValue.toLongLong()), values);
     if (result.status == SaveStatus::Duplicate) {
         ShowMsg(m_decl.saveFailedMessage, MsgNotice);
         if (code)
@@ -337,21 +375,36 @@ bool TfrmAddEditBase::saveRecord()
     }
     WriteLogQuietly(connection(), context().session.operatorName, (adding ? msg::LogNew : msg::LogEdit) + ModuleName);
     emit saved(result.key);
+    afterSaved(result.key, adding);
+    return true;
+}
+
+SaveResult TfrmAddEditBase::writeRecord(std::optional<qint64> key, const FieldValues &values)
+{
+    return SaveMasterRecord(connection(), {TableName, KeyField, m_decl.runningBalances}, key, values);
+}
+
+void TfrmAddEditBase::recordLoaded(const Result &) { }
+
+void TfrmAddEditBase::afterSaved(qint64 key, bool added)
+{
     ShowMsg(msg::DetailSaved, MsgNotice);
-    if (!adding && m_decl.closeAfterEdit) {
+    if (!added && m_decl.closeAfterEdit) {
         m_loaded = snapshot();
         accept();
-        return true;
+        return;
     }
-    if (actionGranted(CommonAction::acNew)) {
+    if (actionGranted(CommonAction::acNew))
         newRecord();
-    } else {
-        // Without the right to add, the saved record stays on screen for further edits.
-        EditMode = 1;
-        KeyValue = QString::number(result.key);
-        loadRecord();
-    }
-    return true;
+    else // without the right to add, the saved record stays on screen for further edits
+        showRecord(key);
+}
+
+void TfrmAddEditBase::showRecord(qint64 key)
+{
+    EditMode = 1;
+    KeyValue = QString::number(key);
+    loadRecord();
 }
 
 void TfrmAddEditBase::reject()

@@ -11,8 +11,10 @@
 
 #include <QHash>
 
+class QHBoxLayout;
 class QPushButton;
 class QLabel;
+class QTabWidget;
 
 class TfrmAddEditBase
     : public TfrmDialogBase
@@ -31,7 +33,14 @@ public:
 
     // The editor of a column (QLineEdit, QCheckBox, QComboBox, QPlainTextEdit or a QWidget holding radio buttons).
     QWidget *editor(const QString &column) const;
+    // Shows `text` in the column's editor as a loaded value would be.
+    void setTextOf(const QString &column, const QString &text);
+    QString textOf(const QString &column) const;
+    const MasterDeclaration &declaration() const { return m_decl; }
+
     QString TableName;
+    QTabWidget *pages; // the declaration's tabs; a dialog may add its own
+    QHBoxLayout *buttonRow;
     QPushButton *spAddNew;
     QPushButton *spSave;
     QPushButton *spExit;
@@ -41,6 +50,17 @@ signals:
 
 protected:
     void reject() override;
+    // Hooks where a dialog differs. After the record (or a new one) is shown: `row` holds the stored
+    // record, no rows for a new one.
+    virtual void recordLoaded(const tamsa::Result &row);
+    // The dialog's own checks after the name; false refuses the save (the hook has said why).
+    virtual bool checkRecord() { return true; }
+    // Writes the record; the default saves the row through SaveMasterRecord.
+    virtual tamsa::SaveResult writeRecord(std::optional<qint64> key, const tamsa::FieldValues &values);
+    // After a save: "保存数据成功！ " and a new record (or the dialog closes as declared).
+    virtual void afterSaved(qint64 key, bool added);
+    // Shows the record `key` for editing (mode 1).
+    void showRecord(qint64 key);
 
 private:
     void buildFields();
@@ -49,10 +69,10 @@ private:
     QStringList snapshot() const;
     bool collect(tamsa::FieldValues &values);
     void setButtons();
-    QString textOf(const QString &column) const;
-    void setTextOf(const QString &column, const QString &text);
 
     MasterDeclaration m_decl;
     QHash<QString, QWidget *> m_editors;
     QStringList m_loaded;
+    bool m_manager = false;
+    bool m_costVisible = true;
 };

@@ -5,16 +5,20 @@
 #include "errorguard.h"
 #include "filedialogs.h"
 #include "frmaddeditbase.h"
+#include "frmimport.h"
 #include "gridexport.h"
 #include "messages.h"
 #include "questions.h"
 #include "showmsg.h"
+#include "sqltext.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QToolBar>
 #include <memory>
 
 using namespace tamsa;
@@ -24,6 +28,8 @@ TfrmBaseDataBase::TfrmBaseDataBase(AppContext &context, MasterDeclaration declar
     , gdBaseData(new DataGrid(this))
     , Panel1(new QWidget(this))
     , edtSearch(new QLineEdit(Panel1))
+    , cmbFieldList(nullptr)
+    , acImport(nullptr)
     , m_decl(std::move(declaration))
 {
     ModuleCode = VTableID = m_decl.moduleCode;
@@ -32,7 +38,18 @@ TfrmBaseDataBase::TfrmBaseDataBase(AppContext &context, MasterDeclaration declar
     edtSearch->setObjectName(u"edtSearch"_qs);
     auto *strip = new QHBoxLayout(Panel1);
     strip->setContentsMargins(4, 2, 4, 2);
-    strip->addWidget(new QLabel(msg::BaseSearchLabel, Panel1));
+    if (m_decl.searchFields.isEmpty()) {
+        strip->addWidget(new QLabel(msg::BaseSearchLabel, Panel1));
+    } else {
+        auto *label = new QLabel(msg::GoodsSearchLabel, Panel1);
+        cmbFieldList = new QComboBox(Panel1);
+        cmbFieldList->setObjectName(u"cmbFieldList"_qs);
+        for (const QString &f : m_decl.searchFields)
+            cmbFieldList->addItem(f.section(u'|', 0, 0), f.section(u'|', 1));
+        label->setBuddy(cmbFieldList);
+        strip->addWidget(label);
+        strip->addWidget(cmbFieldList);
+    }
     strip->addWidget(edtSearch);
     strip->addStretch();
     Panel1->setVisible(!m_decl.hideSearch);
@@ -53,6 +70,12 @@ TfrmBaseDataBase::TfrmBaseDataBase(AppContext &context, MasterDeclaration declar
         addToolAction(CommonAction::acSearch);
     if (!m_decl.hideExport)
         addToolAction(CommonAction::acExport);
+    if (m_decl.importKind >= 0) {
+        acImport = new QAction(msg::BaseImportButton, this);
+        acImport->setObjectName(u"tbImport"_qs);
+        toolBar()->addAction(acImport);
+        connect(acImport, &QAction::triggered, this, [this] { guarded([this] { importRows(); }); });
+    }
     addToolAction(CommonAction::acSetColumn, msg::SetColumnCaption);
     addToolAction(CommonAction::acSaveColumnSet);
     addToolAction(CommonAction::acClose);
@@ -71,6 +94,10 @@ bool TfrmBaseDataBase::InitForm()
     if (KeyField.isEmpty())
         return false;
     LoadColumns(gdBaseData, VTableID);
+    if (!m_decl.costFields.isEmpty() && !HasModuleRight(u"CPrice"_qs))
+        gdBaseData->setMasked(m_decl.costFields);
+    if (acImport)
+        acImport->setEnabled(actionGranted(CommonAction::acNew));
     refresh();
     const QList<ColumnSpec> columns = gdBaseData->columns();
     for (int i = 0; i < columns.size(); ++i)
@@ -125,6 +152,8 @@ void TfrmBaseDataBase::selectKey(qint64 key)
 
 TfrmAddEditBase *TfrmBaseDataBase::createDetail()
 {
+    if (m_decl.detail)
+        return m_decl.detail(context(), m_decl, this);
     return new TfrmAddEditBase(context(), m_decl, this);
 }
 
@@ -176,7 +205,18 @@ void TfrmBaseDataBase::deleteRecord()
     if (!AskYesNo(this, msg::BaseDeleteQuestion, msg::TitleNotice, MsgNotice))
         return;
     WriteLog(msg::LogDelete + ModuleName); // written whether or not the delete goes through
-    if (DeleteMasterRecord(connection(), {GetTableName(ListSQL), KeyField}, key, m_decl.usage) == DeleteStatus::Used)
+    DeleteStatus status = DeleteStatus::Used;
+    {
+        // Detail rows go with their master or not at all.
+        Transaction transaction(connection());
+        for (const QString &table : m_decl.deleteFirst)
+            connection().exec(
+                u"delete from %1 where %2 = $1"_qs.arg(sqlIdentifier(table), sqlIdentifier(KeyField)), {key});
+        status = DeleteMasterRecord(connection(), {GetTableName(ListSQL), KeyField}, key, m_decl.usage);
+        if (status == DeleteStatus::Deleted)
+            transaction.commit();
+    }
+    if (status == DeleteStatus::Used)
         ShowMsg(msg::BaseDeleteUsed, MsgNotice);
     const int row = gdBaseData->view()->currentIndex().row();
     refresh();
@@ -188,7 +228,13 @@ void TfrmBaseDataBase::deleteRecord()
 
 void TfrmBaseDataBase::search()
 {
-    const QString condition = searchCondition(u"Code"_qs, u"Name"_qs, edtSearch->text());
+    QString condition;
+    if (cmbFieldList) {
+        const QString column = cmbFieldList->currentData().toString();
+        condition = searchCondition(column, column, edtSearch->text());
+    } else {
+        condition = searchCondition(u"Code"_qs, u"Name"_qs, edtSearch->text());
+    }
     if (condition == Condition)
         return;
     Condition = condition;
@@ -207,4 +253,12 @@ void TfrmBaseDataBase::exportRows()
     QString error;
     if (!exportToXlsx(*gdBaseData->model(), path, &error))
         ShowMsg(msg::ExportFailed.arg(error), MsgError);
+}
+
+void TfrmBaseDataBase::importRows()
+{
+    if (!actionGranted(CommonAction::acNew))
+        return;
+    if (ImportFromFile(context(), static_cast<ImportKind>(m_decl.importKind), this).ok)
+        refresh();
 }

@@ -9,6 +9,7 @@
 #include "masterdeclaration.h"
 
 class DataGrid;
+class QComboBox;
 class QLineEdit;
 class TfrmAddEditBase;
 
@@ -26,6 +27,8 @@ public:
     void deleteRecord();
     void search();
     void exportRows();
+    // "导入": a spreadsheet of the declared kind, with a progress bar and a cancel that keeps nothing.
+    void importRows();
     // The dialog for a new, edited or shown record (owned by the caller).
     virtual TfrmAddEditBase *createDetail();
     // The current row's key; false when the list is empty.
@@ -38,6 +41,8 @@ public:
     DataGrid *gdBaseData;
     QWidget *Panel1; // a strip above the grid for a list's own controls
     QLineEdit *edtSearch;
+    QComboBox *cmbFieldList; // the column searched, when the declaration offers a choice
+    QAction *acImport; // nullptr when the list imports nothing
 
 private:
     void selectKey(qint64 key);

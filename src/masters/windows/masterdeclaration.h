@@ -7,6 +7,16 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+namespace tamsa {
+struct AppContext;
+}
+class QWidget;
+class TfrmAddEditBase;
+struct MasterDeclaration;
+// A dialog class of its own, where a master's dialog has behaviour beyond its fields.
+using DetailFactory = std::function<TfrmAddEditBase *(tamsa::AppContext &, const MasterDeclaration &, QWidget *owner)>;
 
 enum class FieldKind {
     Text,
@@ -29,6 +39,19 @@ struct FieldDecl
     QString lookupSql {}; // Lookup: fixed SQL built by code
     bool inverted = false; // Check: "暂停使用" over IsUsed
     QString newValue {}; // what a new record starts with
+    QString tab {}; // the page of the dialog it sits on; "" above the pages
+    bool managerOnly = false; // only a system manager may change it (opening balances)
+    bool readOnly = false; // shown, never written (kept by other windows)
+    bool posOnly = false; // shown only when the account set runs the front desk
+    bool cost = false; // "******" and not written without the "CPrice" right
+};
+
+// A value only the system may use: the dialog refuses it (compared without regard to case).
+struct ReservedValue
+{
+    QString column;
+    QString value;
+    QString message;
 };
 
 struct MasterDeclaration
@@ -47,4 +70,10 @@ struct MasterDeclaration
     bool hideSearch = false;
     bool hideExport = false;
     QStringList hiddenColumns {}; // never shown in the list
+    QStringList costFields {}; // "******" without the "CPrice" right, on screen, in exports and prints
+    QList<ReservedValue> reserved {};
+    int importKind = -1; // a tamsa::ImportKind: the list offers "导入" for it
+    QStringList searchFields {}; // the search box's choice of columns (caption|column); "" searches code or name
+    QStringList deleteFirst {}; // detail tables keyed like the master: emptied in the delete's transaction
+    DetailFactory detail {}; // empty: the plain dialog of the fields
 };

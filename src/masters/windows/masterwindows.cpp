@@ -3,9 +3,14 @@
 #include "dictionary.h"
 #include "frmaddeditbase.h"
 #include "frmbasedatabase.h"
+#include "frmgoodsdetail.h"
+#include "frmgroupdetail.h"
+#include "frmstorealarm.h"
 #include "frmtreeeditbase.h"
+#include "masterimport.h"
 #include "messages.h"
 #include "recordeditor.h"
+#include "sqltext.h"
 
 #include <QHash>
 #include <memory>
@@ -44,9 +49,155 @@ FieldDecl check(const QString &column, const QString &caption, const QString &ne
     return f;
 }
 
+FieldDecl number(const QString &column, const QString &caption)
+{
+    return kind(column, caption, FieldKind::Number);
+}
+FieldDecl onTab(FieldDecl f, const QString &tab)
+{
+    f.tab = tab;
+    return f;
+}
+FieldDecl managerOnly(FieldDecl f)
+{
+    f.managerOnly = true;
+    return f;
+}
+FieldDecl pos(FieldDecl f)
+{
+    f.posOnly = true;
+    f.tab = msg::TabPromotion;
+    return f;
+}
+// Fixed choices stored as numbers, offered in a box.
+FieldDecl values(const QString &column, const QString &caption, const QList<std::pair<int, QString>> &items)
+{
+    QStringList rows;
+    for (const auto &[value, text] : items)
+        rows << u"(%1, %2)"_qs.arg(value).arg(sqlLiteral(text));
+    return lookup(column, caption, u"select * from (values %1) as v"_qs.arg(rows.join(u", "_qs)));
+}
+
+// Clients and suppliers: the same dialog but for the client's category, credit and price level.
+MasterDeclaration partyDeclaration(bool client)
+{
+    const QString who = client ? u"客户"_qs : u"供应商"_qs;
+    QList<FieldDecl> f {text(u"Code"_qs, who + u"编码"_qs), text(u"Name"_qs, who + u"简称"_qs),
+        check(u"IsUsed"_qs, msg::Suspended, u"1"_qs, true),
+        managerOnly(
+            number(client ? u"FirstReceive"_qs : u"FirstPay"_qs, client ? u"期初应收款："_qs : u"期初应付款："_qs))};
+    const auto base = [&](FieldDecl d) { f << onTab(std::move(d), msg::TabBase); };
+    const auto other = [&](FieldDecl d) { f << onTab(std::move(d), msg::TabOther); };
+    base(text(u"FullName"_qs, who + u"全称"_qs));
+    base(text(u"Contactor"_qs, u"联系人"_qs));
+    if (client)
+        base(lookup(u"TypeCode"_qs, u"客户类别"_qs, u"select Code, Name from B_ClientType order by Code"_qs));
+    base(text(u"Phone"_qs, u"电话"_qs));
+    base(text(u"MobilePhone"_qs, u"手机"_qs));
+    base(text(u"Fax"_qs, u"传真"_qs));
+    base(text(u"PostCode"_qs, u"邮编"_qs));
+    base(text(u"Address"_qs, u"地址"_qs));
+    base(text(u"EMail"_qs, u"EMail"_qs));
+    base(lookup(u"AreaCode"_qs, u"所属地区"_qs, u"select Code, Name from B_Area order by Code"_qs));
+    other(text(u"Bank"_qs, u"开户银行"_qs));
+    other(text(u"BankId"_qs, u"银行帐号"_qs));
+    other(text(u"TaxId"_qs, u"纳税号"_qs));
+    other(text(u"Memo"_qs, u"备注"_qs));
+    other(text(u"Url"_qs, u"网址"_qs));
+    if (client) {
+        other(number(u"Credit"_qs, u"信誉额度(元)"_qs));
+        other(lookup(u"PriceLevel"_qs, u"售价级别"_qs, u"select LID, Name from B_PriceLevel order by LID"_qs));
+    }
+    MasterDeclaration m {client ? u"frmClient"_qs : u"frmSupplier"_qs, who + u"资料编辑"_qs, f, 4,
+        client ? msg::ClientNameEmpty : msg::SupplierNameEmpty,
+        client ? msg::ClientSaveFailed : msg::SupplierSaveFailed};
+    m.runningBalances
+        = {client ? std::pair {u"FirstReceive"_qs, u"Receive"_qs} : std::pair {u"FirstPay"_qs, u"Payable"_qs}};
+    if (client)
+        m.reserved
+            = {{u"Code"_qs, u"SK9898"_qs, msg::ClientReservedCode}, {u"Name"_qs, u"散客"_qs, msg::ClientReservedName}};
+    m.importKind = int(client ? ImportKind::Clients : ImportKind::Suppliers);
+    return m;
+}
+
+MasterDeclaration goodsDeclaration()
+{
+    QList<FieldDecl> f {
+        text(u"Code"_qs, u"货品代码"_qs), text(u"Name"_qs, u"货品简称"_qs), text(u"BarCode"_qs, u"条 形 码"_qs)};
+    const auto base = [&](FieldDecl d) { f << onTab(std::move(d), msg::TabBase); };
+    const auto other = [&](FieldDecl d) { f << onTab(std::move(d), msg::TabOther); };
+    base(text(u"FullName"_qs, u"货品全称"_qs));
+    base(text(u"Model"_qs, u"型号规格"_qs));
+    base(choice(u"Brand"_qs, u"品  牌"_qs, {}));
+    base(lookup(u"TypeCode"_qs, u"货品类别"_qs, u"select Code, Name from B_GoodsType order by Code"_qs));
+    base(text(u"Unit1"_qs, u"基本单位"_qs));
+    base(text(u"Unit2"_qs, u"包装单位"_qs));
+    base(number(u"UnitRate"_qs, u"包装规格"_qs));
+    FieldDecl cost = number(u"CPrice"_qs, u"成本均价"_qs);
+    cost.cost = true;
+    base(cost);
+    base(number(u"SPrice1"_qs, u"零售价"_qs));
+    base(number(u"SPrice2"_qs, u"销售价2"_qs));
+    base(number(u"SPrice3"_qs, u"销售价3"_qs));
+    base(number(u"SPrice4"_qs, u"销售价4"_qs));
+    base(number(u"GoodsDiscount"_qs, u"零售折扣"_qs));
+    base(values(u"CSOptions"_qs, u"颜色尺码选项"_qs,
+        {{3, u"需要颜色和尺码"_qs}, {2, u"只需要尺码"_qs}, {1, u"只需要颜色"_qs}, {0, u"都不需要"_qs}}));
+    base(lookup(
+        u"CGroupId"_qs, u"颜 色 组"_qs, u"select CGroupId, Name from B_CGroup where CGroupId > 0 order by Name"_qs));
+    base(lookup(
+        u"SGroupId"_qs, u"尺 码 组"_qs, u"select SGroupId, Name from B_SGroup where SGroupId > 0 order by Name"_qs));
+    FieldDecl format
+        = values(u"BarFormat"_qs, u"条码格式"_qs, {{1, u"货品条码+颜色+尺码"_qs}, {2, u"货品条码+尺码+颜色"_qs}});
+    format.newValue = u"1"_qs;
+    base(format);
+    other(number(u"TopQty"_qs, u"库存上限"_qs));
+    other(number(u"DownQty"_qs, u"库存下限"_qs));
+    other(number(u"SpaceQty"_qs, u"断码报警数"_qs));
+    other(text(u"PArea"_qs, u"生产厂家"_qs));
+    other(text(u"MemCode"_qs, u"助记码"_qs));
+    other(text(u"Memo"_qs, u"备注"_qs));
+    other(check(u"IsUsed"_qs, msg::Suspended, u"1"_qs, true));
+    other(check(u"IsStock"_qs, u"非库存商品"_qs, u"1"_qs, true));
+    f << pos(kind(u"SPBeginDate"_qs, u"开始时间"_qs, FieldKind::Date))
+      << pos(kind(u"SPEndDate"_qs, u"结束时间"_qs, FieldKind::Date)) << pos(number(u"SPQuantity"_qs, u"促 销 量"_qs));
+    FieldDecl made = pos(number(u"SPMakeQty"_qs, u"已促销量"_qs));
+    made.readOnly = true;
+    f << made << pos(number(u"SPPrice"_qs, u"促 销 价"_qs)) << pos(number(u"SPBillQty"_qs, u"每单限量"_qs))
+      << pos(number(u"InsiderPrice"_qs, u"会 员 价"_qs)) << pos(number(u"LowPrice"_qs, u"特　价"_qs))
+      << pos(check(u"IsLowPrice"_qs, u"特价商品"_qs, u"0"_qs));
+    MasterDeclaration m {u"frmGoods"_qs, u"货品资料编辑"_qs, f, 5, msg::GoodsNameEmpty, msg::GoodsSaveFailed};
+    m.costFields = {u"CPrice"_qs, u"LastBuyPrice"_qs};
+    m.importKind = int(ImportKind::Goods);
+    m.searchFields = {u"货品代码|Code"_qs, u"货品名称|Name"_qs, u"条形码|BarCode"_qs};
+    m.detail = [](AppContext &context, const MasterDeclaration &decl, QWidget *owner) -> TfrmAddEditBase * {
+        return new TfrmGoodsDetail(context, decl, owner);
+    };
+    return m;
+}
+
+MasterDeclaration groupDeclaration(bool colors)
+{
+    const QString what = colors ? u"颜色组"_qs : u"尺码组"_qs;
+    MasterDeclaration m {colors ? u"frmCGroup"_qs : u"frmSGroup"_qs, what + u"资料--编辑"_qs,
+        {text(u"Name"_qs, what + u"名"_qs), text(u"Memo"_qs, u"备注"_qs)}, 0,
+        colors ? msg::ColorGroupNameEmpty : msg::SizeGroupNameEmpty, msg::SaveFailedSameCode};
+    m.systemRows = true;
+    m.hideSearch = true;
+    m.hideExport = true;
+    m.deleteFirst = {colors ? u"B_CGroupDetail"_qs : u"B_SGroupDetail"_qs};
+    m.detail = [colors](AppContext &context, const MasterDeclaration &decl, QWidget *owner) -> TfrmAddEditBase * {
+        return new TfrmGroupDetail(context, decl, colors ? tamsa::GroupKind::Color : tamsa::GroupKind::Size, owner);
+    };
+    return m;
+}
+
 QHash<QString, MasterDeclaration> buildDeclarations()
 {
     QHash<QString, MasterDeclaration> d;
+    for (const MasterDeclaration &m : {partyDeclaration(true), partyDeclaration(false), goodsDeclaration(),
+             groupDeclaration(true), groupDeclaration(false)})
+        d.insert(m.moduleCode, m);
     {
         MasterDeclaration m {u"frmStore"_qs, u"仓库资料编辑"_qs,
             {text(u"Code"_qs, u"仓库编码"_qs), text(u"Name"_qs, u"仓库名称"_qs),
@@ -182,6 +333,8 @@ QDialog *CreateMasterWindow(AppContext &context, const QString &moduleCode, QWid
         return new TfrmBaseDataBase(context, *m, owner);
     if (const auto it = trees().constFind(moduleCode); it != trees().cend())
         return new TfrmTreeEditBase(context, it.value(), false, owner);
+    if (moduleCode == u"frmStoreAlarm")
+        return new TfrmStoreAlarm(context, owner);
     return nullptr;
 }
 
@@ -194,8 +347,9 @@ void OpenNewRecord(AppContext &context, const QString &moduleCode, QWidget *owne
     const QString key = sql.isEmpty() ? QString() : GetKeyField(context.connection, moduleCode);
     if (key.isEmpty())
         return;
-    TfrmAddEditBase detail(context, *m, owner);
-    ShowNewRecordDialog(&detail, sql, key);
+    const std::unique_ptr<TfrmAddEditBase> detail(
+        m->detail ? m->detail(context, *m, owner) : new TfrmAddEditBase(context, *m, owner));
+    ShowNewRecordDialog(detail.get(), sql, key);
 }
 
 QPair<QString, QString> ChooseCategory(AppContext &context, const QString &moduleCode, QWidget *owner)

@@ -92,16 +92,16 @@ std::vector<MenuItem> buildTable()
     t.push_back(c(u"退出系统"_qs, MenuCommand::Quit));
 
     in(u"mnuBase"_qs);
-    t.push_back(w(u"供应商资料"_qs, u"frmSupplier"_qs, u"TfrmSupplier"_qs));
-    t.push_back(w(u"客户资料"_qs, u"frmClient"_qs, u"TfrmClient"_qs));
+    t.push_back(w(u"供应商资料"_qs, u"frmSupplier"_qs, u"TfrmSupplier"_qs, master(u"frmSupplier"_qs)));
+    t.push_back(w(u"客户资料"_qs, u"frmClient"_qs, u"TfrmClient"_qs, master(u"frmClient"_qs)));
     t.push_back(w(u"仓库资料"_qs, u"frmStore"_qs, u"TfrmStore"_qs, master(u"frmStore"_qs)));
     t.push_back(sub(u"颜色尺寸资料"_qs));
     t.push_back(w(u"颜色资料"_qs, u"frmColor"_qs, u"TfrmColor"_qs, master(u"frmColor"_qs)));
-    t.push_back(w(u"颜色组资料"_qs, u"frmCGroup"_qs, u"TfrmCGroup"_qs));
+    t.push_back(w(u"颜色组资料"_qs, u"frmCGroup"_qs, u"TfrmCGroup"_qs, master(u"frmCGroup"_qs)));
     t.push_back(w(u"尺码资料"_qs, u"frmSize"_qs, u"TfrmSize"_qs, master(u"frmSize"_qs)));
-    t.push_back(w(u"尺码组资料"_qs, u"frmSGroup"_qs, u"TfrmSGroup"_qs));
+    t.push_back(w(u"尺码组资料"_qs, u"frmSGroup"_qs, u"TfrmSGroup"_qs, master(u"frmSGroup"_qs)));
     t.push_back(endSub());
-    t.push_back(w(u"货品资料"_qs, u"frmGoods"_qs, u"TfrmGoods"_qs));
+    t.push_back(w(u"货品资料"_qs, u"frmGoods"_qs, u"TfrmGoods"_qs, master(u"frmGoods"_qs)));
     t.push_back(w(u"其他出入库类型"_qs, u"frmSIOType"_qs, u"TfrmSIOType"_qs, master(u"frmSIOType"_qs)));
     t.push_back(sep());
     t.push_back(w(u"地区资料"_qs, u"frmArea"_qs, u"TfrmArea"_qs, master(u"frmArea"_qs)));
@@ -115,7 +115,7 @@ std::vector<MenuItem> buildTable()
     t.push_back(w(u"收付款方式"_qs, u"frmPayType"_qs, u"TfrmPayType"_qs, master(u"frmPayType"_qs)));
     t.push_back(w(u"现金银行"_qs, u"frmBank"_qs, u"TfrmBank"_qs, master(u"frmBank"_qs)));
     t.push_back(w(u"收入支出类别"_qs, u"frmIEType"_qs, u"TfrmIEType"_qs, master(u"frmIEType"_qs)));
-    t.push_back(w(u"库存报警设置"_qs, u"frmStoreAlarm"_qs, u"TfrmStoreAlarm"_qs));
+    t.push_back(w(u"库存报警设置"_qs, u"frmStoreAlarm"_qs, u"TfrmStoreAlarm"_qs, master(u"frmStoreAlarm"_qs)));
     t.push_back(sep());
     t.push_back(w(u"初始库存录入"_qs, u"frmInitStock"_qs, u"TfrmInitStock"_qs));
 
