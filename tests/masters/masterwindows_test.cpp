@@ -311,6 +311,20 @@ TEST_F(MasterWindowsTest, SearchNarrowsTheListToCodesOrNamesContainingTheText)
     EXPECT_EQ(counts, (QList<int> {2, 1, 1, 0, 3}));
 }
 
+TEST_F(MasterWindowsTest, ALongListShowsItsFirstRowsAndThenAllOfThem)
+{
+    c().exec(u"insert into B_Department (DptId, Code, Name) select g, lpad(g::text, 3, '0'), '部门' || g "
+             "from generate_series(1, 450) g"_qs);
+    std::unique_ptr<QDialog> window(CreateMasterWindow(ctx, u"frmDepartment"_qs, nullptr));
+    auto *list = static_cast<TfrmBaseDataBase *>(window.get());
+    bool all = false;
+    runModal(*list, [&] {
+        EXPECT_GE(list->gdBaseData->rows().rowCount(), 200);
+        all = QTest::qWaitFor([&] { return list->gdBaseData->rows().rowCount() == 450; }, 20000);
+    });
+    EXPECT_TRUE(all);
+}
+
 TEST_F(MasterWindowsTest, CategoryTreeNumbersChildrenRefusesParentsAndChoosesWithEnter)
 {
     c().exec(u"insert into B_StoreType (Code, Name) values ('001', '零售'), ('0011', '坏码')"_qs);

@@ -14,14 +14,21 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
+#include <malloc.h>
 #include <memory>
 
 using namespace tamsa;
+
+namespace {
+constexpr int FirstPage = 200;
+} // namespace
 
 TfrmBaseDataBase::TfrmBaseDataBase(AppContext &context, MasterDeclaration declaration, QWidget *owner)
     : TfrmStyleBase(context, owner)
@@ -79,6 +86,7 @@ TfrmBaseDataBase::TfrmBaseDataBase(AppContext &context, MasterDeclaration declar
     addToolAction(CommonAction::acSetColumn, msg::SetColumnCaption);
     addToolAction(CommonAction::acSaveColumnSet);
     addToolAction(CommonAction::acClose);
+    gdBaseData->view()->viewport()->installEventFilter(this);
     connect(edtSearch, &QLineEdit::returnPressed, action(CommonAction::acSearch), &QAction::trigger);
     connect(gdBaseData->view(), &QTableView::doubleClicked, this, [this] { guarded([this] { editRecord(2); }); });
 }
@@ -112,20 +120,51 @@ void TfrmBaseDataBase::refresh()
         return;
     qint64 key = 0;
     const bool hadRow = currentKey(&key);
-    // The search condition names the list's own columns, so it applies to the list's rows as a whole.
-    QString sql = FillCondition(ListSQL, u"1=1"_qs);
-    if (Condition != u"1=1"_qs)
-        sql = u"select * from ("_qs + sql + u") as q where "_qs + Condition;
+    // Only the grid's columns are fetched (a long list holds nothing it does not show); the search condition
+    // names the list's own columns, so it applies to the list's rows as a whole.
+    QStringList fields {sqlIdentifier(KeyField)};
+    for (const ColumnSpec &column : gdBaseData->columns())
+        if (column.field.compare(KeyField, Qt::CaseInsensitive) != 0)
+            fields << sqlIdentifier(column.field);
+    const QString sql = u"select %1 from (%2) as q where %3"_qs.arg(
+        fields.join(u", "_qs), FillCondition(ListSQL, u"1=1"_qs), Condition);
+    // A long list shows its first rows at once and the whole list as soon as the screen has been drawn.
+    ++m_loads;
+    if (!load(sql + u" limit %1"_qs.arg(FirstPage), hadRow ? key : std::optional<qint64>()))
+        return;
+    m_pendingSql = gdBaseData->rows().rowCount() == FirstPage ? sql : QString();
+    gdBaseData->view()->viewport()->update();
+}
+
+bool TfrmBaseDataBase::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && !m_pendingSql.isEmpty() && watched == gdBaseData->view()->viewport())
+        QTimer::singleShot(0, this, [this, generation = m_loads] {
+            if (generation != m_loads || m_pendingSql.isEmpty())
+                return; // a newer read has replaced this one
+            const QString sql = std::exchange(m_pendingSql, QString());
+            qint64 current = 0;
+            const bool hasRow = currentKey(&current);
+            guarded([&] { load(sql, hasRow ? current : std::optional<qint64>()); });
+        });
+    return TfrmStyleBase::eventFilter(watched, event);
+}
+
+bool TfrmBaseDataBase::load(const QString &sql, std::optional<qint64> select)
+{
     try {
         gdBaseData->setRows(RowSet::fromResult(connection().exec(sql)));
     } catch (const DbError &e) {
         rethrowIfLost(e);
         gdBaseData->setRows(RowSet());
         ShowMsg(msg::BaseSqlError, msg::TitleError, MsgWarning);
-        return;
+        return false;
     }
-    if (hadRow)
-        selectKey(key);
+    // The server's reply is gone once it is in the grid; give its memory back to the system.
+    malloc_trim(0);
+    if (select)
+        selectKey(*select);
+    return true;
 }
 
 bool TfrmBaseDataBase::currentKey(qint64 *key) const

@@ -2,7 +2,8 @@
 // with one "%s" for the condition, the key column, the grid's columns). New (F2), edit (F3) and view (a
 // double-click) open the declaration's edit dialog; delete (F5) asks, logs "删除" + module name, and is
 // refused with "该资料已发生了业务关系,不能删除。" while the row is used. The search box narrows the list to
-// codes or names containing the text. The list is read again after every save.
+// codes or names containing the text. The list is read again after every save; a long list shows its first
+// rows at once and the rest as soon as they have been drawn.
 #pragma once
 
 #include "frmbase.h"
@@ -44,9 +45,16 @@ public:
     QComboBox *cmbFieldList; // the column searched, when the declaration offers a choice
     QAction *acImport; // nullptr when the list imports nothing
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Shows the rows of `sql` (false after an error, shown); selects the row `select` when given.
+    bool load(const QString &sql, std::optional<qint64> select);
     void selectKey(qint64 key);
     int openDetail(TfrmAddEditBase *detail);
 
     MasterDeclaration m_decl;
+    QString m_pendingSql; // the whole list, read once its first rows have been drawn
+    int m_loads = 0; // reads of the list so far; a deferred read that is no longer the newest is dropped
 };
