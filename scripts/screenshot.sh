@@ -2,11 +2,18 @@
 # Meets tamsa as a first-time user does and keeps a picture of it: under a virtual display, on a fresh
 # private embedded server, it waits for "选择帐套", chooses "演示帐套(服装版)", logs in as 系统管理员 with the
 # empty password and saves a screenshot of the maximised main window.
-#   scripts/screenshot.sh [OUT.png]      (default build/screenshots/main.png; TAMSA_BUILD_DIR picks the build)
+#   scripts/screenshot.sh [--goods] [OUT.png]   (default build/screenshots/main.png; TAMSA_BUILD_DIR picks the build)
+# With --goods it then opens "基本资料" > "货品资料" from the menu and saves the goods list beside OUT as
+# goods-list.png, and the goods dialog of its first goods (F3) as goods-dialog.png.
 # The program is driven from outside with xdotool, as a person would; it has no hooks for this.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${TAMSA_BUILD_DIR:-build}
+goods=
+if [ "${1:-}" = --goods ]; then
+    goods=1
+    shift
+fi
 out=$(realpath -m "${1:-$build/screenshots/main.png}")
 mkdir -p "$(dirname "$out")"
 
@@ -85,6 +92,28 @@ main=$(wait_window 'Tamsa管理软件' 60)
 sleep 2
 import -window root "$out"
 echo "screenshot: $out"
+
+if [ -n "$goods" ]; then
+    xdotool windowactivate --sync "$main" 2>/dev/null || true
+    # "基本资料(&B)": 供应商资料, 客户资料, 仓库资料, the colour and size sub-menu, then 货品资料.
+    xdotool key --delay 150 alt+b Down Down Down Down Return
+    list=$(wait_window 货品资料 60)
+    sleep 2
+    import -window root "$(dirname "$out")/goods-list.png"
+    echo "screenshot: $(dirname "$out")/goods-list.png"
+    xdotool windowactivate --sync "$list" 2>/dev/null || true
+    xdotool key F3
+    dialog=$(wait_window 货品资料编辑 30)
+    sleep 1
+    import -window root "$(dirname "$out")/goods-dialog.png"
+    echo "screenshot: $(dirname "$out")/goods-dialog.png"
+    xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+    xdotool key Escape
+    sleep 0.5
+    xdotool windowactivate --sync "$list" 2>/dev/null || true
+    xdotool key Escape
+    sleep 1
+fi
 
 # Leave as an operator does: close, and answer Yes to "您真的要退出系统吗？".
 xdotool windowactivate --sync "$main" 2>/dev/null || true

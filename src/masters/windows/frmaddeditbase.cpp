@@ -232,9 +232,20 @@ void TfrmAddEditBase::setTextOf(const QString &column, const QString &text)
         QWidget *w = editor(column);
         switch (f.kind) {
         case FieldKind::Text:
-        case FieldKind::Number:
             static_cast<QLineEdit *>(w)->setText(text);
             break;
+        case FieldKind::Number: {
+            // A stored 129.000000 shows as 129, 88.50 as 88.5.
+            QString shown = text;
+            if (shown.contains(u'.')) {
+                while (shown.endsWith(u'0'))
+                    shown.chop(1);
+                if (shown.endsWith(u'.'))
+                    shown.chop(1);
+            }
+            static_cast<QLineEdit *>(w)->setText(shown);
+            break;
+        }
         case FieldKind::Date:
             static_cast<QLineEdit *>(w)->setText(text.left(DateFormat.size()));
             break;
