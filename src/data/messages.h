@@ -395,6 +395,12 @@ inline const QString ClientNameEmpty = u"客户名称不能为空！"_qs;
 inline const QString ClientSaveFailed = u"保存数据失败！已存在相同的代码或名称。"_qs;
 inline const QString SupplierNameEmpty = u"供应商名称不能为空！"_qs;
 inline const QString SupplierSaveFailed = u"保存数据失败！已存在相同的代码或名称！"_qs;
+inline const QString StoreIsPos = u"该仓库为POS销售仓库"_qs;
+inline const QString StoreOtherPos
+    = u"发现已有一个仓库被设置为POS仓库！\r\n系统只允许一个仓库为POS仓库，如果要想把该仓库\r\n"
+      "设置为POS仓库，请先取消当前的POS仓库。"_qs;
+inline const QString StorePosClear
+    = u"警告：如果前台有POS机正在使用, 请不要取消该POS仓库！\r\n你真的要取消该POS仓库吗？"_qs;
 inline const QString AlarmCaption = u"商品库存报警设置"_qs;
 inline const QString AlarmTab = u"报警设置"_qs;
 inline const QString AlarmStore = u"仓  库："_qs;

@@ -311,6 +311,40 @@ TEST_F(MasterWindowsTest, SearchNarrowsTheListToCodesOrNamesContainingTheText)
     EXPECT_EQ(counts, (QList<int> {2, 1, 1, 0, 3}));
 }
 
+TEST_F(MasterWindowsTest, OnlyOneStoreIsThePosStoreAndTakingTheMarkOffAsks)
+{
+    session.posAccountSet = true;
+    c().exec(u"insert into B_Store (StoreId, Code, Name, IsPos) values (1, '01', '总店', 1), (2, '02', '分店', 0)"_qs);
+    const auto edit = [&](qint64 key, bool pos) {
+        TfrmAddEditBase *d
+            = masterDeclaration(u"frmStore"_qs)->detail(ctx, *masterDeclaration(u"frmStore"_qs), nullptr);
+        const std::unique_ptr<TfrmAddEditBase> owned(d);
+        d->RecordSQL = u"select * from B_Store where 1=1"_qs;
+        d->KeyField = u"StoreId"_qs;
+        d->EditMode = 1;
+        d->KeyValue = QString::number(key);
+        bool shown = false;
+        runModal(*d, [&] {
+            auto *box = qobject_cast<QCheckBox *>(d->editor(u"IsPos"_qs));
+            shown = box->isVisible();
+            box->setChecked(pos);
+            d->spSave->click();
+        });
+        return shown;
+    };
+    answerYes = false;
+    EXPECT_TRUE(edit(2, true)); // another store is the POS store
+    EXPECT_TRUE(edit(1, true)); // the POS store itself saves without a question
+    EXPECT_TRUE(edit(1, false)); // No: nothing saved
+    EXPECT_EQ(texts().value(0).left(10), u"发现已有一个仓库被设置"_qs.left(10));
+    EXPECT_EQ(questions,
+        QStringList {u"警告：如果前台有POS机正在使用, 请不要取消该POS仓库！\r\n你真的要取消该POS仓库吗？"_qs});
+    EXPECT_EQ(scalar(c(), u"select string_agg(Code || IsPos, ',' order by Code) from B_Store"_qs), u"011,020"_qs);
+    session.posStoreChoice = true;
+    EXPECT_FALSE(edit(2, true)); // the tills choose their store: no box, nothing written
+    EXPECT_EQ(scalar(c(), u"select string_agg(Code || IsPos, ',' order by Code) from B_Store"_qs), u"011,020"_qs);
+}
+
 TEST_F(MasterWindowsTest, ALongListShowsItsFirstRowsAndThenAllOfThem)
 {
     c().exec(u"insert into B_Department (DptId, Code, Name) select g, lpad(g::text, 3, '0'), '部门' || g "

@@ -154,6 +154,7 @@ const ReportData &TfrmBarCodeList::reportData()
         const qint64 copies = rows.text(r, NumField).toLongLong();
         for (qint64 i = 0; i < copies; ++i) {
             std::vector<SqlValue> row;
+            row.reserve(static_cast<size_t>(rows.columnCount()));
             for (int c = 0; c < rows.columnCount(); ++c)
                 row.push_back(fields[c] == NumField ? SqlValue(qint64(1)) : rows.value(r, c));
             set.addRow(std::move(row));

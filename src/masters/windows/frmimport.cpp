@@ -38,7 +38,7 @@ ImportOutcome ImportFile(AppContext &context, ImportKind kind, const QString &pa
     };
     progress.show();
     QCoreApplication::processEvents();
-    const ImportOutcome outcome = ImportMasterFile(context.connection, kind, path, options);
+    ImportOutcome outcome = ImportMasterFile(context.connection, kind, path, options);
     progress.close();
     if (outcome.ok)
         ShowMsg(msg::ImportDone.arg(outcome.imported), MsgNotice);

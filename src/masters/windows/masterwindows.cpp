@@ -6,6 +6,7 @@
 #include "frmgoodsdetail.h"
 #include "frmgroupdetail.h"
 #include "frmstorealarm.h"
+#include "frmstoredetail.h"
 #include "frmtreeeditbase.h"
 #include "masterimport.h"
 #include "messages.h"
@@ -204,9 +205,13 @@ QHash<QString, MasterDeclaration> buildDeclarations()
                 lookup(u"TypeCode"_qs, u"仓库类别"_qs, u"select Code, Name from B_StoreType order by Code"_qs),
                 text(u"Location"_qs, u"仓库位置"_qs),
                 lookup(u"PriceLevel"_qs, u"店面售价"_qs, u"select LID, Name from B_PriceLevel order by LID"_qs),
-                text(u"Memo"_qs, u"备　　注"_qs), check(u"IsUsed"_qs, msg::Suspended, u"1"_qs, true)},
+                text(u"Memo"_qs, u"备　　注"_qs), check(u"IsUsed"_qs, msg::Suspended, u"1"_qs, true),
+                check(u"IsPos"_qs, msg::StoreIsPos, u"0"_qs)},
             2, msg::StoreNameEmpty, msg::SaveFailedSameCode};
         m.hiddenColumns = {u"IsPos"_qs};
+        m.detail = [](AppContext &context, const MasterDeclaration &decl, QWidget *owner) -> TfrmAddEditBase * {
+            return new TfrmStoreDetail(context, decl, owner);
+        };
         d.insert(m.moduleCode, m);
     }
     {
