@@ -348,6 +348,7 @@ int bill(const Options &options)
     BillContext context;
     context.operatorName = who.rowCount() ? who.text(0, 0) : code;
     context.negStock = ReadNegStock(connection);
+    context.secondUnitLines = options.secondUnit;
     const ModuleRights rights = EvaluateRights(connection, code, kind->moduleCode);
     const QString action = verb == u"show" ? QString()
         : verb == u"delete"                ? u"acDel"_qs

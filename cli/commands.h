@@ -11,6 +11,7 @@ struct Options
     QStringList positional;
     QString database, file, server, login, xlsx, json, billNo, operatorCode, scale;
     bool serverGiven = false, loginGiven = false;
+    bool secondUnit = false; // bill save: lines of Unit 2 are in the second unit
 };
 
 int capitals(const Options &options);

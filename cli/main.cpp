@@ -28,12 +28,20 @@ const char Usage[]
       "                                           a master list as that operator sees it (default 01,\n"
       "                                           its password in TAMSA_OPERATOR_PASSWORD)\n"
       "  demo --database NAME [--scale N]         a new account database with demo data\n"
-      "  bill save KIND --json FILE [--billno NO] --database NAME [--operator CODE]\n"
-      "                                           save a document (KIND: BOrder, Buy, BReturn, SOrder,\n"
-      "                                           Sale1, Sale2, SReturn, Pay, Charge, AdjSalePrice; a\n"
-      "                                           payment's lines name BillType, RBillNo, Amount); with\n"
-      "                                           --billno replace that stored one; prints its number;\n"
-      "                                           questions a window would ask go to stderr\n"
+      "  bill save KIND --json FILE [--billno NO] [--second-unit] --database NAME [--operator CODE]
+"
+      "                                           save a document (KIND: BOrder, Buy, BReturn, SOrder,
+"
+      "                                           Sale1, Sale2, SReturn, Pay, Charge, AdjSalePrice; a
+"
+      "                                           payment's lines name BillType, RBillNo, Amount); with
+"
+      "                                           --billno replace that stored one; --second-unit: lines
+"
+      "                                           of Unit 2 are in the second unit; prints its number;
+"
+      "                                           questions a window would ask go to stderr
+"
       "  bill delete KIND NO | bill red KIND NO | bill show KIND NO --database NAME\n"
       "                                           delete, reverse (prints the red bill's number) or\n"
       "                                           print a document as JSON; the operator (default 01)\n"
@@ -79,6 +87,8 @@ bool parse(const QStringList &args, tamsa::cli::Options &o)
             ok = take(o.json);
         else if (a == u"--billno")
             ok = take(o.billNo);
+        else if (a == u"--second-unit")
+            o.secondUnit = true;
         else if (a == u"--server")
             ok = take(o.server, &o.serverGiven);
         else if (a == u"--login")

@@ -452,6 +452,28 @@ inline const QString BillBuyPaidNoDelete = u"该单已发生付款业务，不�
 inline const QString BillBuyReturnedNoDelete = u"该单已发生退货业务，不能删除！"_qs;
 inline const QString BillBuyReturnedNoRed = u"该单已发生退货业务，不能冲红！"_qs;
 inline const QString BillNumberTaken = u"单据编号%1已存在！"_qs;
+inline const QString BillUnitRateWrong = u"货品‘%1’ 的单位换算率设置错误！"_qs;
+inline const QString BillUnitFieldMissing = u"数据字典设置错误，没有找到Unit字段。"_qs;
+// ---- Bill windows ------------------------------------------------------------------------------
+inline const QString BillNothingToPrint = u"没有可打印的数据！ "_qs;
+inline const QString BillDateFarAhead = u"这张单据的日期超过当前日期七天以上,是否继续保存？"_qs;
+inline const QString BillAskDelete = u"单据被删除将不能恢复，您真的要删除该单吗？"_qs;
+inline const QString BillAskLeaveUnsaved = u"数据没有保存，你真的要退出吗？"_qs;
+inline const QString BillQtyTimesPriceZero = u"数量乘以单价不能为0！"_qs;
+inline const QString BillEnterBarCode = u"请输入条形码！"_qs;
+inline const QString BillEnterQty = u"请输入数量！"_qs;
+inline const QString BillNotEditingGoods = u"单据不是在编辑状态，不能输入货品！"_qs;
+inline const QString BillBarCodeNotFound = u"没有找到该条形码！"_qs;
+inline const QString BillConversionError = u"转换错！"_qs;
+inline const QString BillOrderBelowTaken = u"订货数量不能小于已收货数量！ "_qs;
+inline const QString BillBuyOverOrder = u"进货数量已大于订货数量！ "_qs;
+inline const QString BillBuyNotSavedNoPay = u"进货单没有保存！不能进行收款。"_qs;
+inline const QString BillBuyFullyPaid = u"该进货单已付完款！"_qs;
+inline const QString BillTotalLabel = u"合计"_qs;
+inline const QString BillMatrixCaption = u"货品: %1  %2"_qs;
+inline const QString BillUnitCaption = u"选择单位 —〖%1〗"_qs;
+// A line of goods with colours or sizes must say which: its quantity comes only from the matrix.
+inline const QString BillCSRowsMissing = u"货品‘%1’ 有颜色尺码，请在颜色尺码明细中输入数量！"_qs;
 
 // ---- Bills: sales documents, payments and receipts, sale price adjustments --------------------
 inline const QString BillClientEmpty = u"客户不能为空！ "_qs;

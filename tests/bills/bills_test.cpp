@@ -227,6 +227,9 @@ TEST_F(Bills, ChecksRefuseInOrder)
         {"BReturn", [](Bill &b) { b.head.remove(u"IsRCash"_qs); }, msg::BillRCashEmpty},
         {"BReturn", [](Bill &b) { b.head.set(u"IsRCash"_qs, qint64(1)); }, msg::BillRCashBankEmpty},
         {"Buy", [](Bill &b) { b.lines[0].row.set(u"GoodsId"_qs, qint64(99)); }, msg::BillSaveFailed},
+        {"Buy", [](Bill &b) { b.lines.push_back(billLine(2, "3", "1")); }, msg::BillCSRowsMissing.arg(u"T恤"_qs)},
+        {"BOrder", [](Bill &b) { b.lines[0].row.set(u"GoodsId"_qs, qint64(4)); },
+            msg::BillCSRowsMissing.arg(u"夹克"_qs)},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.message.toStdString());
@@ -238,6 +241,63 @@ TEST_F(Bills, ChecksRefuseInOrder)
     }
     EXPECT_EQ(value(u"select count(*) from I_Buy"_qs), u"0"_qs);
     EXPECT_EQ(value(u"select count(*) from D_Stock"_qs), u"0"_qs);
+}
+
+// Lines of the second unit arrive as entered: converted whole before the save, or refused with nothing changed.
+TEST_F(Bills, SecondUnitLinesConvertAllOrNothing)
+{
+    c.execScript(u"update B_Goods set Unit1 = '双', Unit2 = '打', UnitRate = 12 where GoodsId = 1;"
+                 "update B_Goods set Unit1 = '件', Unit2 = '箱', UnitRate = 0 where GoodsId = 4;"_qs);
+    const auto unit2 = [](BillLine line) {
+        line.row.set(u"Unit"_qs, qint64(2));
+        return line;
+    };
+    BillContext entered = context;
+    entered.secondUnitLines = true;
+    struct Case
+    {
+        std::vector<BillLine> lines;
+        QString message; // empty: saved
+        const char *quantity, *price; // of the first line as stored
+    };
+    const Case cases[] = {
+        {{unit2(billLine(1, "2", "240"))}, {}, "24", "20"},
+        {{unit2(billLine(1, "0.5", "100")), billLine(1, "3", "10")}, {}, "6", "8.333333"},
+        {{unit2(billLine(1, "2", "240")), unit2(billLine(4, "1", "50", {{1, 1, "1"}}))},
+            msg::BillUnitRateWrong.arg(u"夹克"_qs), nullptr, nullptr},
+    };
+    for (const Case &k : cases) {
+        Bill b = purchase(k.lines);
+        const BillOutcome o = SaveBill(c, *findBillKind(u"Buy"_qs), b, entered);
+        EXPECT_EQ(o.message, k.message);
+        if (!k.quantity)
+            continue;
+        EXPECT_EQ(num(u"select Quantity from I_BuyDetail where BillNo = $1 and ItemNo = 1"_qs, {o.billNo}),
+            QString::fromLatin1(k.quantity));
+        EXPECT_EQ(num(u"select Price from I_BuyDetail where BillNo = $1 and ItemNo = 1"_qs, {o.billNo}),
+            QString::fromLatin1(k.price));
+        // Shown again in the second unit exactly as entered.
+        Bill shown = *LoadBill(c, *findBillKind(u"Buy"_qs), o.billNo);
+        ASSERT_EQ(ConvertUnits(c, shown, UnitDirection::ToDisplay), QString());
+        EXPECT_EQ(shown.lines[0].row.decimal(u"Quantity"_qs), k.lines[0].row.decimal(u"Quantity"_qs));
+    }
+    EXPECT_EQ(value(u"select count(*) from I_Buy"_qs), u"2"_qs);
+
+    // Not one line converted when any rate is wrong.
+    Bill b = purchase({unit2(billLine(1, "2", "240")), unit2(billLine(4, "1", "50", {{1, 1, "1"}}))});
+    EXPECT_EQ(ConvertUnits(c, b, UnitDirection::ToBase), msg::BillUnitRateWrong.arg(u"夹克"_qs));
+    EXPECT_EQ(b.lines[0].row.decimal(u"Quantity"_qs), Decimal(2));
+    EXPECT_EQ(b.lines[0].row.decimal(u"Price"_qs), Decimal(240));
+    expectReplayed();
+}
+
+TEST(BillDecimal, DivisionRoundsHalfAwayFromZero)
+{
+    const auto d = [](const char *t) { return *Decimal::parse(QString::fromLatin1(t)); };
+    EXPECT_EQ(divideRounded(d("100"), d("12"), 6), d("8.333333"));
+    EXPECT_EQ(divideRounded(d("-2"), d("3"), 4), d("-0.6667"));
+    EXPECT_EQ(divideRounded(d("1.5"), d("0.25"), 2), d("6"));
+    EXPECT_EQ(divideRounded(d("1"), d("0"), 2), Decimal());
 }
 
 TEST_F(Bills, PaidAmountIsCarriedFromTheStoredBill)

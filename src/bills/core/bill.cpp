@@ -19,6 +19,63 @@ bool Row::isEmpty(const QString &column) const
     return isNull(v) || (std::holds_alternative<QString>(v) && std::get<QString>(v).trimmed().isEmpty());
 }
 
+namespace {
+
+// The mantissa of a decimal's plain text and its scale ("-1.50" -> -150, 2).
+Int128 mantissaOf(const Decimal &d, int *scale)
+{
+    const QString text = d.toString();
+    const qsizetype dot = text.indexOf(u'.');
+    *scale = dot < 0 ? 0 : int(text.size() - dot - 1);
+    Int128 m = 0;
+    for (const QChar c : text)
+        if (c.isDigit())
+            m = m * 10 + (c.unicode() - u'0');
+    return text.startsWith(u'-') ? -m : m;
+}
+
+Int128 power10(int n)
+{
+    Int128 p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+} // namespace
+
+Decimal divideRounded(const Decimal &a, const Decimal &b, int places)
+{
+    if (b.isZero())
+        return {};
+    int sa = 0;
+    int sb = 0;
+    const Int128 ma = mantissaOf(a, &sa);
+    const Int128 mb = mantissaOf(b, &sb);
+    // a/b = (ma / 10^sa) / (mb / 10^sb); scaled by 10^places, rounded half away from zero.
+    Int128 num = ma * power10(sb + places);
+    Int128 den = mb * power10(sa);
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    const bool negative = num < 0;
+    const Int128 absNum = negative ? -num : num;
+    Int128 q = absNum / den;
+    if ((absNum % den) * 2 >= den)
+        ++q;
+    QString digits;
+    do {
+        digits.prepend(QChar(u'0' + int(q % 10)));
+        q /= 10;
+    } while (q > 0);
+    while (digits.size() <= places)
+        digits.prepend(u'0');
+    if (places > 0)
+        digits.insert(digits.size() - places, u'.');
+    return *Decimal::parse((negative ? u"-"_qs : QString()) + digits);
+}
+
 QString columnSpelling(const QString &column)
 {
     static const QStringList known = {u"BillNo"_qs, u"BillDate"_qs, u"Operator"_qs, u"Amount"_qs, u"Memo"_qs,

@@ -45,6 +45,9 @@ struct Bill
     QString billNo() const { return head.text(u"BillNo"_qs).trimmed(); }
 };
 
+// a / b rounded half away from zero to `places` decimals; zero when b is zero.
+Decimal divideRounded(const Decimal &a, const Decimal &b, int places);
+
 // The column's spelling in the schema ("supplierid" -> "SupplierId"); unknown names stay as given.
 QString columnSpelling(const QString &column);
 

@@ -326,6 +326,88 @@ BillOutcome failed(QString message, QString reason, int statements)
     return o;
 }
 
+struct GoodsFacts
+{
+    QString name;
+    qint64 csOptions = 0;
+    Decimal unitRate;
+};
+
+// Name, colour/size option and unit rate of the bill's goods, in one statement.
+std::map<qint64, GoodsFacts> goodsFacts(Connection &c, const Bill &bill, int *statements)
+{
+    QStringList ids;
+    for (const BillLine &line : bill.lines)
+        if (!line.row.isEmpty(u"GoodsId"_qs))
+            ids << QString::number(line.row.integer(u"GoodsId"_qs));
+    std::map<qint64, GoodsFacts> facts;
+    if (ids.isEmpty())
+        return facts;
+    ++*statements;
+    const Result r
+        = c.exec(u"select GoodsId, Name, CSOptions, UnitRate from B_Goods where GoodsId = any($1::integer[])"_qs,
+            {u"{"_qs + ids.join(u',') + u'}'});
+    for (int i = 0; i < r.rowCount(); ++i)
+        facts[toInt(r.value(i, 0))] = {r.text(i, 1), toInt(r.value(i, 2)), toDecimal(r.value(i, 3))};
+    return facts;
+}
+
+// A line of goods with colours or sizes says which; only goods without options get the -1/-1 row by default.
+QString checkCSRows(const Bill &bill, const std::map<qint64, GoodsFacts> &facts)
+{
+    for (const BillLine &line : bill.lines) {
+        if (line.row.isEmpty(u"GoodsId"_qs) || !line.cs.empty())
+            continue;
+        const auto it = facts.find(line.row.integer(u"GoodsId"_qs));
+        if (it != facts.end() && it->second.csOptions > 0)
+            return msg::BillCSRowsMissing.arg(it->second.name);
+    }
+    return {};
+}
+
+// Display quantities keep ten decimals, so the way back to the stored four is exact for any rate.
+constexpr int DisplayPlaces = 10;
+
+QString convertUnits(
+    const std::map<qint64, GoodsFacts> &facts, Bill &bill, UnitDirection direction, const QStringList &alsoQuantities)
+{
+    const auto secondUnit
+        = [](const BillLine &line) { return !line.row.isEmpty(u"GoodsId"_qs) && line.row.integer(u"Unit"_qs) == 2; };
+    for (const BillLine &line : bill.lines) {
+        if (!secondUnit(line))
+            continue;
+        const auto it = facts.find(line.row.integer(u"GoodsId"_qs));
+        if (it == facts.end() || !(it->second.unitRate > Decimal(0)))
+            return msg::BillUnitRateWrong.arg(it == facts.end() ? line.row.text(u"GoodsId"_qs) : it->second.name);
+    }
+    const bool toBase = direction == UnitDirection::ToBase;
+    for (BillLine &line : bill.lines) {
+        if (!secondUnit(line))
+            continue;
+        const Decimal rate = facts.at(line.row.integer(u"GoodsId"_qs)).unitRate;
+        const auto quantity = [&](Row &row, const QString &column) {
+            if (!row.isEmpty(column))
+                row.set(column,
+                    toBase ? (row.decimal(column) * rate).rounded(4)
+                           : divideRounded(row.decimal(column), rate, DisplayPlaces));
+        };
+        for (const QString &column : QStringList {u"Quantity"_qs} + alsoQuantities)
+            quantity(line.row, column);
+        Decimal sum;
+        for (Row &cs : line.cs) {
+            for (const QString &column : QStringList {u"Quantity"_qs} + alsoQuantities)
+                quantity(cs, column);
+            sum = sum + cs.decimal(u"Quantity"_qs);
+        }
+        if (!line.cs.empty())
+            line.row.set(u"Quantity"_qs, sum);
+        if (!line.row.isEmpty(u"Price"_qs))
+            line.row.set(u"Price"_qs,
+                toBase ? divideRounded(line.row.decimal(u"Price"_qs), rate, 6) : line.row.decimal(u"Price"_qs) * rate);
+    }
+    return {};
+}
+
 } // namespace
 
 bool ReadNegStock(Connection &connection)
@@ -346,6 +428,12 @@ std::optional<Bill> LoadBill(Connection &connection, const BillKind &kind, const
     auto bill = loadBill(connection, kind, billNo, Lock::None, &statements);
     snapshot.commit();
     return bill;
+}
+
+QString ConvertUnits(Connection &connection, Bill &bill, UnitDirection direction, const QStringList &alsoQuantities)
+{
+    int statements = 0;
+    return convertUnits(goodsFacts(connection, bill, &statements), bill, direction, alsoQuantities);
 }
 
 Bill RedCopy(const Bill &stored)
@@ -387,6 +475,14 @@ BillOutcome SaveBill(
     const QString redOf = bill.head.text(u"RedBillNo"_qs).trimmed();
     if (!redOf.isEmpty() && !kind.redAllowed)
         return failed(msg::BillRedNotAllowed, msg::BillRedNotAllowed, statements);
+    {
+        const auto facts = goodsFacts(connection, bill, &statements);
+        QString m = context.secondUnitLines ? convertUnits(facts, bill, UnitDirection::ToBase, {}) : QString();
+        if (m.isEmpty())
+            m = checkCSRows(bill, facts);
+        if (!m.isEmpty())
+            return failed(m, m, statements);
+    }
     normalise(bill, kind);
     if (isNew) {
         carryExecution(bill, kind, nullptr);

@@ -38,6 +38,8 @@ struct BillContext
 {
     QString operatorName;
     bool negStock = false;
+    // Lines of Unit 2 arrive in the goods' second unit, as the window shows them; the save converts them first.
+    bool secondUnitLines = false;
 };
 
 struct BillOutcome
@@ -68,6 +70,14 @@ std::optional<Bill> LoadBill(Connection &connection, const BillKind &kind, const
 // The red bill of `stored` as the window shows it before saving: no number, quantities and amounts (the head's
 // too) negated, RedBillNo naming the original, no operator or checker.
 Bill RedCopy(const Bill &stored);
+
+// Units. A line whose Unit is 2 is shown in the goods' second unit: quantities (and colour-size quantities and
+// the columns in `alsoQuantities`) divided by UnitRate, Price multiplied; Amount is left as it is. Every line's
+// rate is checked before any line changes, so a bill is converted whole or not at all. Returns the refusal
+// naming the goods ("货品‘%1’ 的单位换算率设置错误！"), empty when converted.
+enum class UnitDirection { ToDisplay, ToBase };
+QString ConvertUnits(
+    Connection &connection, Bill &bill, UnitDirection direction, const QStringList &alsoQuantities = {});
 
 // The account's NegStock parameter.
 bool ReadNegStock(Connection &connection);
