@@ -15,6 +15,12 @@ void RowSetModel::setRowSet(RowSet rows)
     endResetModel();
 }
 
+void RowSetModel::refresh()
+{
+    beginResetModel();
+    endResetModel();
+}
+
 void RowSetModel::setColumns(const QList<ColumnSpec> &columns)
 {
     beginResetModel();

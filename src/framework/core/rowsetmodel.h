@@ -16,6 +16,8 @@ public:
     explicit RowSetModel(QObject *parent = nullptr);
 
     void setRowSet(RowSet rows);
+    // The row set was changed in place (rows added or removed): views read it again.
+    void refresh();
     RowSet &rowSet() { return m_rows; }
     const RowSet &rowSet() const { return m_rows; }
     void setColumns(const QList<ColumnSpec> &columns);

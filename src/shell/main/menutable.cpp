@@ -2,6 +2,7 @@
 
 #include "frmaccountinfo.h"
 #include "frmbackupdb.h"
+#include "frmbill.h"
 #include "frmchangepass.h"
 #include "masterwindows.h"
 
@@ -11,6 +12,13 @@ template<class Window>
 WindowFactory make()
 {
     return [](tamsa::AppContext &context, QWidget *owner) -> QDialog * { return new Window(context, owner); };
+}
+
+// A document window, declared in the bill windows.
+WindowFactory bill(const QString &moduleCode)
+{
+    return [moduleCode](
+               tamsa::AppContext &context, QWidget *owner) { return CreateBillWindow(context, moduleCode, owner); };
 }
 
 // The menu that the following rows belong to.
@@ -120,9 +128,9 @@ std::vector<MenuItem> buildTable()
     t.push_back(w(u"初始库存录入"_qs, u"frmInitStock"_qs, u"TfrmInitStock"_qs));
 
     in(u"mnuIN"_qs);
-    t.push_back(w(u"进货订单"_qs, u"frmBOrder"_qs, u"TfrmBOrder"_qs));
-    t.push_back(w(u"进货开单"_qs, u"frmBuy"_qs, u"TfrmBuy"_qs));
-    t.push_back(w(u"进货退货"_qs, u"frmBReturn"_qs, u"TfrmBReturn"_qs));
+    t.push_back(w(u"进货订单"_qs, u"frmBOrder"_qs, u"TfrmBOrder"_qs, bill(u"frmBOrder"_qs)));
+    t.push_back(w(u"进货开单"_qs, u"frmBuy"_qs, u"TfrmBuy"_qs, bill(u"frmBuy"_qs)));
+    t.push_back(w(u"进货退货"_qs, u"frmBReturn"_qs, u"TfrmBReturn"_qs, bill(u"frmBReturn"_qs)));
     t.push_back(w(u"进货付款"_qs, u"frmPay"_qs, u"TfrmPay"_qs));
     t.push_back(sep());
     t.push_back(w(u"供应商供货汇总表"_qs, u"frmRptSupplier_T"_qs, u"TfrmRptSupplier_T"_qs));

@@ -1,0 +1,105 @@
+// The bill on screen, without widgets: its head, its lines (20 rows at least while it is edited, second-unit lines
+// in their own unit) and their colour-size rows, with what the editor does to them: filling a line from goods,
+// default prices, amounts and discounts, bar codes, units, reversal and the way to and from the document engine.
+// Everything stored goes through the engine (billengine.h); this class only reads.
+#pragma once
+
+#include "billengine.h"
+#include "billwindowkind.h"
+#include "rowset.h"
+
+#include <map>
+
+namespace tamsa::bills {
+
+class BillDocument
+{
+public:
+    BillDocument(Connection &connection, const BillWindowKind &declaration);
+
+    const BillWindowKind &declaration() const { return m_decl; }
+    const BillKind &kind() const { return m_decl.kind(); }
+    Connection &connection() const { return m_connection; }
+
+    Row &head() { return m_head; }
+    RowSet &lines() { return *m_lines; }
+    const RowSet &lines() const { return *m_lines; }
+    // The lines live where the window's grid keeps them.
+    void attachLines(RowSet *lines) { m_lines = lines ? lines : &m_ownLines; }
+    RowSet &cs() { return m_cs; }
+    bool hasBill() const { return !m_head.isEmpty(u"BillNo"_qs); }
+    QString billNo() const { return m_head.text(u"BillNo"_qs).trimmed(); }
+
+    // An empty bill (no head values, no lines).
+    void clear();
+    // Shows stored bill `billNo` in display units; false (and empty) when it is not stored.
+    bool load(const QString &billNo, QString *message = nullptr);
+    // Appends empty lines up to 20.
+    void pad();
+    // Drops the lines without goods.
+    void removeBlankLines();
+    // A new line, numbered after the highest ItemNo handed out (numbers are not reused while editing).
+    int appendLine();
+    int rowOfItem(qint64 itemNo) const;
+    int rowOfGoods(qint64 goodsId) const;
+    // The first line without goods, appended when there is none.
+    int firstFreeRow();
+    bool lineHasGoods(int row) const;
+
+    // Goods in use whose Code, else BarCode, else Name is exactly `text`; 0 when none.
+    qint64 findGoods(const QString &text) const;
+    // Fills line `row` with the goods: code, name, units, default price; its colour-size rows go. Returns the
+    // line's ItemNo, 0 when the goods does not exist.
+    qint64 fillGoodsLine(int row, qint64 goodsId);
+    // Adds `quantity` of the colour/size bar code to its goods' line (filling `row` when the goods has none);
+    // the message when the bar code is unknown.
+    QString addBarcodeQty(const QString &barCode, const Decimal &quantity, int row);
+    // The purchase price proposed for a new line and its discount.
+    Decimal defaultPrice(qint64 goodsId, Decimal *discount) const;
+
+    // Amount := d + d·t, d = Price·Quantity·Discount/100 (no rounding here: the save rounds once).
+    void recalcAmount(int row);
+    // The operator typed Amount: the discount follows; false (amount recomputed) when quantity × price is 0.
+    bool amountChanged(int row);
+    // A line without colours or sizes keeps its one -1/-1 row equal to its quantity.
+    void syncPlainCS(int row);
+    // The sum of the line's colour-size rows.
+    Decimal csSum(qint64 itemNo) const;
+    int csRowCount(qint64 itemNo) const;
+    void deleteLine(int row);
+    // Shows line `row` in unit 1 or 2 (its price follows); false when the goods has no second unit.
+    bool setLineUnit(int row, int unit);
+
+    // The red copy of the bill on show: no number, quantities negated.
+    void makeRed();
+    // The bill as the engine takes it (second-unit lines as shown; the engine converts them).
+    Bill toBill() const;
+
+    // The neighbouring stored bill by number (text order); the highest when none is on show; empty at the end.
+    QString neighbour(bool next) const;
+    // Stock of each colour and size of the goods at the store (-1: all stores).
+    std::map<std::pair<qint64, qint64>, Decimal> stockOf(qint64 goodsId, qint64 storeId) const;
+    // The store whose stock the matrix shows: the head's store, else -1.
+    qint64 storeId() const;
+
+    qint64 maxItemNo() const { return m_maxItemNo; }
+    bool purchaseCostDisplay = false; // the account parameter BuyDispCPrice
+
+private:
+    void fromBill(const Bill &bill);
+    void fillHeadNames();
+
+    Connection &m_connection;
+    const BillWindowKind &m_decl;
+    Row m_head;
+    RowSet m_ownLines;
+    RowSet *m_lines = &m_ownLines;
+    RowSet m_cs;
+    qint64 m_maxItemNo = 0;
+};
+
+// The line columns every kind has, then the declaration's own.
+QStringList billLineColumns(const BillWindowKind &declaration);
+QStringList billCSColumns(const BillWindowKind &declaration);
+
+} // namespace tamsa::bills

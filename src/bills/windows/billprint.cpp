@@ -1,0 +1,109 @@
+#include "billprint.h"
+
+#include "datagrid.h"
+#include "frmbillbase.h"
+#include "messages.h"
+#include "reportstore.h"
+#include "standardtemplate.h"
+
+namespace tamsa::bills {
+
+namespace {
+
+void copyRows(const RowSet &rows, reports::MemoryDataSet &set)
+{
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        std::vector<SqlValue> values;
+        values.reserve(size_t(rows.columnCount()));
+        for (int c = 0; c < rows.columnCount(); ++c)
+            values.push_back(rows.value(r, c));
+        set.addRow(std::move(values));
+    }
+}
+
+} // namespace
+
+BillReportHost::BillReportHost(TfrmBillBase &window)
+    : m_window(window)
+{ }
+
+QString BillReportHost::moduleCode() const
+{
+    return m_window.ModuleCode;
+}
+
+AppContext &BillReportHost::appContext()
+{
+    return m_window.context();
+}
+
+const reports::ReportData &BillReportHost::reportData()
+{
+    m_data = std::make_unique<reports::MemoryReportData>();
+    BillDocument &doc = m_window.document();
+    copyRows(doc.lines(), m_data->add(reports::Data1, doc.lines().columnNames()));
+    copyRows(doc.cs(), m_data->add(reports::Data2, doc.cs().columnNames()));
+    QStringList headFields;
+    std::vector<SqlValue> headValues;
+    for (const auto &[name, value] : doc.head().values()) {
+        headFields << columnSpelling(name);
+        headValues.push_back(value);
+    }
+    m_data->add(reports::MasterSet, headFields).addRow(std::move(headValues));
+    const Result info = m_window.connection().exec(
+        u"select * from S_AccountInfo where AccountId = $1"_qs, {qint64(m_window.context().session.accountSetId)});
+    QStringList infoFields;
+    for (int c = 0; c < info.columnCount(); ++c)
+        infoFields << info.columnName(c);
+    auto &infoSet = m_data->add(reports::AccountInfoSet, infoFields);
+    for (int r = 0; r < info.rowCount(); ++r) {
+        std::vector<SqlValue> values;
+        for (int c = 0; c < info.columnCount(); ++c)
+            values.push_back(info.value(r, c));
+        infoSet.addRow(std::move(values));
+    }
+    m_data->setRight(u"CPrice"_qs, m_window.HasModuleRight(u"CPrice"_qs));
+    m_data->setRight(u"Price"_qs, m_window.HasModuleRight(u"Price"_qs));
+    return *m_data;
+}
+
+void BillReportHost::SetReportVariables(reports::ReportVariables &variables)
+{
+    variables.setText(u"操作员"_qs, m_window.context().session.operatorName);
+}
+
+bool BillReportHost::previewBeforePrint()
+{
+    return m_window.context().session.printPreview;
+}
+
+QWidget *BillReportHost::hostWidget()
+{
+    return &m_window;
+}
+
+void BillReportHost::ensureStandardTemplate()
+{
+    reports::ReportStore store(m_window.connection());
+    if (!store.list(moduleCode()).isEmpty())
+        return;
+    reports::StandardTemplateSpec spec;
+    spec.title = m_window.declaration().title;
+    spec.totalLabelField = u"Code"_qs;
+    for (const ColumnSpec &c : m_window.gdDetail->columns()) {
+        if (!c.visible)
+            continue;
+        reports::GridColumn g;
+        g.field = c.field;
+        g.title = c.title;
+        g.width = reports::pixelsToMm(c.width > 0 ? c.width : 80);
+        g.format = c.format;
+        g.sum = c.field.compare(u"Quantity"_qs, Qt::CaseInsensitive) == 0
+            || c.field.compare(u"Amount"_qs, Qt::CaseInsensitive) == 0;
+        g.align = g.sum ? reports::HAlign::Right : reports::HAlign::Left;
+        spec.columns << g;
+    }
+    store.insert(moduleCode(), msg::RptStandardName, reports::serializeTemplate(reports::makeStandardTemplate(spec)));
+}
+
+} // namespace tamsa::bills

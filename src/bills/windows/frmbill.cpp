@@ -1,0 +1,481 @@
+#include "frmbill.h"
+
+#include "billpivot.h"
+#include "datagrid.h"
+#include "errorguard.h"
+#include "frminputcs.h"
+#include "frmselect.h"
+#include "messages.h"
+#include "questions.h"
+#include "showmsg.h"
+#include "sqlhelpers.h"
+#include "systemlog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpressionValidator>
+#include <QTableView>
+#include <QToolButton>
+
+using namespace tamsa;
+using namespace tamsa::bills;
+
+namespace {
+
+const QStringList NumericFields
+    = {u"Quantity"_qs, u"Price"_qs, u"Discount"_qs, u"TaxRate"_qs, u"Amount"_qs, u"TakeQty"_qs, u"ReturnQty"_qs};
+
+bool isField(const QString &field, const QString &name)
+{
+    return field.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+TfrmBill::TfrmBill(AppContext &context, const BillWindowKind &declaration, QWidget *owner)
+    : TfrmBillBase(context, declaration, owner)
+    , mnuBarCodeInput(new QAction(u"条形码输入"_qs, this))
+    , mnuSizeHorizontal(new QAction(u"尺码横排"_qs, this))
+    , mnuColorHorizontal(new QAction(u"颜色横排"_qs, this))
+    , mnuTotalColorSize(new QAction(u"汇总显示"_qs, this))
+    , lblBarCode(new QLabel(u"条形码："_qs, pnlFooter))
+    , lblQty(new QLabel(u"数量："_qs, pnlFooter))
+    , edtBarCode(new QLineEdit(pnlFooter))
+    , edtQty(new QLineEdit(pnlFooter))
+    , chkNoInputQty(new QCheckBox(u"数量默认为１"_qs, pnlFooter))
+{
+    buildFooter();
+    handle(CommonAction::acSave, [this] { saveBill(); });
+    handle(CommonAction::acDel, [this] { deleteBill(); });
+    handle(CommonAction::acMakeRed, [this] { makeRedBill(); });
+    if (declaration.redHidden)
+        action(CommonAction::acMakeRed)->setVisible(false);
+
+    auto *styles = new QMenu(this);
+    styles->setObjectName(u"mnuShowStyle"_qs);
+    for (QAction *a : {mnuSizeHorizontal, mnuColorHorizontal, mnuTotalColorSize})
+        styles->addAction(a);
+    mnuSizeHorizontal->setObjectName(u"mnuSizeHorizontal"_qs);
+    mnuColorHorizontal->setObjectName(u"mnuColorHorizontal"_qs);
+    mnuTotalColorSize->setObjectName(u"mnuTotalColorSize"_qs);
+    connect(mnuSizeHorizontal, &QAction::triggered, this, [this] { setShowStyle(ShowStyle::SizesAcross); });
+    connect(mnuColorHorizontal, &QAction::triggered, this, [this] { setShowStyle(ShowStyle::ColorsAcross); });
+    connect(mnuTotalColorSize, &QAction::triggered, this, [this] { setShowStyle(ShowStyle::Totals); });
+    tbShowStyle->setMenu(styles);
+    tbShowStyle->setText(mnuTotalColorSize->text());
+
+    // Edits are handled once the grid has finished its own work (a chooser may open from them).
+    connect(gdDetail->model(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &index) {
+        const QString field = fieldAt(index);
+        const int row = index.row();
+        QMetaObject::invokeMethod(
+            this, [this, row, field] { guarded([this, row, field] { cellEdited(row, field); }); },
+            Qt::QueuedConnection);
+    });
+    gdDetail->view()->installEventFilter(this);
+    gdDetail->view()->viewport()->installEventFilter(this);
+}
+
+void TfrmBill::buildFooter()
+{
+    mnuBarCodeInput->setObjectName(u"mnuBarCodeInput"_qs);
+    mnuBarCodeInput->setCheckable(true);
+    mnuBarCodeInput->setShortcut(QKeySequence(u"Alt+B"_qs));
+    addAction(mnuBarCodeInput);
+    ppmBill->addSeparator();
+    ppmBill->addAction(mnuBarCodeInput);
+    connect(mnuBarCodeInput, &QAction::toggled, this, [this](bool on) { toggleBarcodeInput(on); });
+    edtBarCode->setObjectName(u"edtBarCode"_qs);
+    edtQty->setObjectName(u"edtQty"_qs);
+    chkNoInputQty->setObjectName(u"chkNoInputQty"_qs);
+    edtQty->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*\\.?[0-9]*"_qs), edtQty));
+    auto *row = new QHBoxLayout(pnlFooter);
+    row->setContentsMargins(4, 2, 4, 2);
+    for (QWidget *w : std::initializer_list<QWidget *> {lblBarCode, edtBarCode, lblQty, edtQty, chkNoInputQty})
+        row->addWidget(w);
+    row->addStretch();
+    connect(edtBarCode, &QLineEdit::returnPressed, this, [this] {
+        if (chkNoInputQty->isChecked()) {
+            edtQty->setText(u"1"_qs);
+            edtQty->setEnabled(false);
+            guarded([this] { barcodeQtyEntered(); });
+        } else {
+            edtQty->setEnabled(true);
+            edtQty->selectAll();
+            edtQty->setFocus();
+        }
+    });
+    connect(edtQty, &QLineEdit::returnPressed, this, [this] { guarded([this] { barcodeQtyEntered(); }); });
+    toggleBarcodeInput(false);
+}
+
+void TfrmBill::toggleBarcodeInput(bool on)
+{
+    pnlFooter->setFixedHeight(on ? 40 : 8);
+    for (QWidget *w : std::initializer_list<QWidget *> {lblBarCode, edtBarCode, lblQty, edtQty})
+        w->setVisible(on);
+    chkNoInputQty->setVisible(on);
+    if (on)
+        edtBarCode->setFocus();
+    else
+        dbeBillNo->setFocus();
+}
+
+bool TfrmBill::InitForm()
+{
+    return TfrmBillBase::InitForm();
+}
+
+void TfrmBill::SetBillState(int state)
+{
+    TfrmBillBase::SetBillState(state);
+    if (m_style != ShowStyle::Totals && state == Editing)
+        setShowStyle(ShowStyle::Totals);
+}
+
+void TfrmBill::showDocument()
+{
+    TfrmBillBase::showDocument();
+    if (m_style != ShowStyle::Totals)
+        buildAcrossRows();
+}
+
+void TfrmBill::headChoiceChanged(const HeadField &field)
+{
+    // The refund choice: an offset against the payable needs no account.
+    if (!isField(field.column, u"IsRCash"_qs))
+        return;
+    const bool cash = m_doc->head().integer(u"IsRCash"_qs) != 0;
+    for (const QString &c : {u"PayTypeName"_qs, u"BankName"_qs, u"CheckNo"_qs}) {
+        if (QWidget *w = headControls.value(c))
+            w->setVisible(cash);
+        if (!cash) {
+            m_doc->head().set(c, QString());
+            if (auto *e = qobject_cast<QLineEdit *>(headControls.value(c)))
+                e->clear();
+        }
+    }
+    if (!cash) {
+        m_doc->head().set(u"PayTypeId"_qs, SqlValue());
+        m_doc->head().set(u"BankId"_qs, SqlValue());
+    }
+}
+
+QString TfrmBill::fieldAt(const QModelIndex &index) const
+{
+    const auto &columns = gdDetail->model()->columns();
+    return index.isValid() && index.column() < columns.size() ? columns.at(index.column()).field : QString();
+}
+
+bool TfrmBill::csGoods(int row) const
+{
+    return m_doc->lineHasGoods(row) && toInt(m_doc->lines().value(row, u"CSOptions"_qs)) > 0;
+}
+
+void TfrmBill::cellEdited(int row, const QString &field)
+{
+    RowSet &lines = m_doc->lines();
+    if (m_state != Editing || row < 0 || row >= lines.rowCount())
+        return;
+    if (NumericFields.contains(field, Qt::CaseInsensitive)) {
+        const SqlValue v = lines.value(row, field);
+        if (std::holds_alternative<QString>(v))
+            lines.setValue(row, field, toDecimal(v));
+    }
+    if (isField(field, u"Code"_qs) || isField(field, u"Name"_qs)) {
+        LookupGoodsLine(row, lines.text(row, field));
+        return;
+    }
+    if (!m_doc->lineHasGoods(row))
+        return;
+    if (isField(field, u"Quantity"_qs) && csGoods(row)) // only the matrix sets it
+        lines.setValue(row, field, m_doc->csSum(toInt(lines.value(row, u"ItemNo"_qs))));
+    if (isField(field, u"Amount"_qs)) {
+        if (!m_doc->amountChanged(row))
+            ShowMsg(msg::BillQtyTimesPriceZero, MsgNotice);
+    } else if (isField(field, u"Quantity"_qs) || isField(field, u"Price"_qs) || isField(field, u"Discount"_qs)
+        || isField(field, u"TaxRate"_qs)) {
+        m_doc->recalcAmount(row);
+        m_doc->syncPlainCS(row);
+    }
+    refreshGrid();
+    if (isField(field, u"Quantity"_qs) && m_decl.quantityWarning)
+        if (const QString warning = m_decl.quantityWarning(*m_doc, row); !warning.isEmpty())
+            ShowMsg(warning, MsgNotice);
+}
+
+void TfrmBill::LookupGoodsLine(int row, const QString &text)
+{
+    if (!action(CommonAction::acSave)->isEnabled())
+        return;
+    qint64 goods = m_doc->findGoods(text);
+    if (goods == 0) {
+        Result found;
+        if (LookupOrPick(context(), lookupSpec(LookupKind::Goods), u"Code"_qs, text, found, this)
+            && found.rowCount() > 0)
+            goods = toInt(found.value(0, u"GoodsId"_qs));
+    }
+    if (goods == 0 || m_doc->fillGoodsLine(row, goods) == 0) {
+        if (!m_doc->lineHasGoods(row)) {
+            m_doc->lines().setValue(row, u"Code"_qs, SqlValue());
+            m_doc->lines().setValue(row, u"Name"_qs, QString());
+        }
+    } else if (row == m_doc->lines().rowCount() - 1) {
+        m_doc->appendLine();
+    }
+    refreshGrid();
+}
+
+int TfrmBill::MatrixMode(int row) const
+{
+    if (m_state != Editing && m_state != Reversing)
+        return 0;
+    if (!m_decl.sourceLink.isEmpty() && !m_doc->lines().text(row, m_decl.sourceLink).isEmpty())
+        return 3;
+    return IsNewBill ? 1 : 2;
+}
+
+void TfrmBill::OpenMatrix(int row)
+{
+    if (!m_doc->lineHasGoods(row))
+        return;
+    RowSet &lines = m_doc->lines();
+    TfrmInputCS dialog(context(), this);
+    dialog.setWindowTitle(msg::BillMatrixCaption.arg(lines.text(row, u"Code"_qs), lines.text(row, u"Name"_qs)));
+    dialog.Mode = m_state == Reversing ? 0 : MatrixMode(row);
+    dialog.BillNo = m_doc->billNo();
+    dialog.ItemNo = toInt(lines.value(row, u"ItemNo"_qs));
+    dialog.GoodsId = toInt(lines.value(row, u"GoodsId"_qs));
+    dialog.QtyDataSet = &m_doc->cs();
+    dialog.StoreId = m_doc->storeId();
+    dialog.exec();
+    if (!dialog.Confirmed)
+        return;
+    lines.setValue(row, u"Quantity"_qs, dialog.Total);
+    m_doc->recalcAmount(row);
+    refreshGrid();
+    if (m_decl.quantityWarning)
+        if (const QString warning = m_decl.quantityWarning(*m_doc, row); !warning.isEmpty())
+            ShowMsg(warning, MsgNotice);
+}
+
+void TfrmBill::SelectLineUnit(int row)
+{
+    if (!m_doc->lineHasGoods(row)
+        || (!m_decl.sourceLink.isEmpty() && !m_doc->lines().text(row, m_decl.sourceLink).isEmpty()))
+        return;
+    const Result g = connection().exec(u"select Name, Unit1, Unit2, UnitRate from B_Goods where GoodsId = $1"_qs,
+        {m_doc->lines().value(row, u"GoodsId"_qs)});
+    if (!g.rowCount() || g.text(0, 1).isEmpty() || g.text(0, 2).isEmpty() || !(toDecimal(g.value(0, 3)) > Decimal(0)))
+        return;
+    bool ok = false;
+    const QString unit = QInputDialog::getItem(this, msg::BillUnitCaption.arg(g.text(0, 0)), QString(),
+        {g.text(0, 1), g.text(0, 2)}, toInt(m_doc->lines().value(row, u"Unit"_qs)) == 2 ? 1 : 0, false, &ok);
+    if (!ok)
+        return;
+    m_doc->setLineUnit(row, unit == g.text(0, 2) && unit != g.text(0, 1) ? 2 : 1);
+    refreshGrid();
+}
+
+void TfrmBill::barcodeQtyEntered()
+{
+    const QString code = edtBarCode->text().trimmed();
+    if (code.isEmpty()) {
+        ShowMsg(msg::BillEnterBarCode, QString(), MsgNotice);
+        edtBarCode->setFocus();
+        return;
+    }
+    if (edtQty->text().trimmed().isEmpty()) {
+        ShowMsg(msg::BillEnterQty, QString(), MsgNotice);
+        edtQty->setFocus();
+        return;
+    }
+    if (m_state != Editing) {
+        ShowMsg(msg::BillNotEditingGoods, QString(), MsgNotice);
+        return;
+    }
+    const Decimal quantity = toDecimal(SqlValue(edtQty->text().trimmed()));
+    const int row = m_doc->firstFreeRow();
+    if (const QString m = m_doc->addBarcodeQty(code, quantity, row); !m.isEmpty())
+        ShowMsg(m, MsgNotice);
+    refreshGrid();
+    edtBarCode->clear();
+    edtBarCode->setFocus();
+}
+
+void TfrmBill::saveBill()
+{
+    dbeBillDate->setFocus();
+    headFromWidgets();
+    const QDateTime now = GetServerTime(connection());
+    if (now.daysTo(QDateTime(dbeBillDate->date(), QTime(0, 0))) > 7
+        && !AskYesNo(this, msg::BillDateFarAhead, u"提示"_qs, MsgNotice))
+        return;
+    BillContext billContext;
+    billContext.operatorName = context().session.operatorName;
+    billContext.negStock = ReadNegStock(connection());
+    billContext.secondUnitLines = true;
+    const bool isNew = IsNewBill;
+    const BillOutcome o
+        = SaveBill(connection(), m_doc->kind(), m_doc->toBill(), billContext, isNew ? QString() : CurrentBillNo);
+    if (!o.ok) {
+        ShowMsg(o.message, MsgNotice);
+        QString reason = o.reason;
+        reason.replace(u'\'', isNew ? u'‘' : u'’');
+        WriteLogQuietly(connection(), context().session.operatorName,
+            (isNew ? msg::BillLogNewFailed : msg::BillLogEditFailed).arg(ModuleName, dbeBillNo->text(), reason));
+        return;
+    }
+    CurrentBillNo = o.billNo;
+    openBill(CurrentBillNo);
+    SetBillState(Browsing);
+}
+
+void TfrmBill::deleteBill()
+{
+    if (!m_doc->hasBill() || !AskYesNo(this, msg::BillAskDelete, u"提示"_qs, MsgNotice))
+        return;
+    BillContext billContext;
+    billContext.operatorName = context().session.operatorName;
+    billContext.negStock = ReadNegStock(connection());
+    const BillOutcome o = DeleteBill(connection(), m_doc->kind(), m_doc->billNo(), billContext);
+    if (!o.ok) {
+        ShowMsg(o.message, MsgNotice);
+        return;
+    }
+    nextBill();
+}
+
+void TfrmBill::makeRedBill()
+{
+    if (!m_doc->hasBill())
+        return;
+    const BillKind &kind = m_doc->kind();
+    if (!kind.redAllowed) {
+        ShowMsg(msg::BillRedNotAllowed, MsgNotice);
+        return;
+    }
+    if (kind.refuseRed)
+        if (const auto stored = LoadBill(connection(), kind, m_doc->billNo()))
+            if (const QString m = kind.refuseRed(*stored); !m.isEmpty()) {
+                ShowMsg(m, MsgNotice);
+                return;
+            }
+    m_doc->makeRed();
+    IsNewBill = true;
+    showDocument();
+    SetBillState(Reversing);
+}
+
+void TfrmBill::setShowStyle(ShowStyle style)
+{
+    m_style = style;
+    const QAction *named = style == ShowStyle::Totals ? mnuTotalColorSize
+        : style == ShowStyle::ColorsAcross            ? mnuColorHorizontal
+                                                      : mnuSizeHorizontal;
+    tbShowStyle->setText(named->text());
+    gdDetail->setVisible(style == ShowStyle::Totals);
+    gdShow->setVisible(style != ShowStyle::Totals);
+    setActionOn(CommonAction::acDelLine, style == ShowStyle::Totals && m_state == Editing);
+    if (style != ShowStyle::Totals)
+        buildAcrossRows();
+}
+
+void TfrmBill::buildAcrossRows()
+{
+    const bool colors = m_style == ShowStyle::ColorsAcross;
+    LinePivot pivot = pivotLines(*m_doc, colors);
+    QList<ColumnSpec> columns;
+    for (const ColumnSpec &c : gdDetail->columns()) {
+        if (isField(c.field, u"Quantity"_qs)) {
+            ColumnSpec name;
+            name.field = u"CSName"_qs;
+            name.title = colors ? u"尺码"_qs : u"颜色"_qs;
+            name.width = 55;
+            columns << name;
+            for (int i = 1; i <= pivot.columns; ++i) {
+                ColumnSpec f;
+                f.field = u"F%1"_qs.arg(i);
+                f.title = colors ? u"颜色| "_qs : u"尺码| "_qs;
+                f.width = 55;
+                columns << f;
+            }
+        }
+        ColumnSpec copy = c;
+        copy.readOnly = true;
+        columns << copy;
+    }
+    for (ColumnSpec &c : columns)
+        c.readOnly = true;
+    gdShow->setColumns(columns);
+    gdShow->setRows(std::move(pivot.rows));
+    gdShow->setEditable(false);
+    gdShow->setSumFields({u"Quantity"_qs, u"Amount"_qs});
+    gdShow->setFooterText(msg::BillTotalLabel);
+}
+
+bool TfrmBill::eventFilter(QObject *watched, QEvent *event)
+{
+    QTableView *view = gdDetail->view();
+    if (watched == view || watched == view->viewport()) {
+        const QModelIndex index = view->currentIndex();
+        const QString field = fieldAt(index);
+        const bool editing = m_state == Editing;
+        if (event->type() == QEvent::KeyPress && index.isValid()) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (editing && enter && isField(field, u"Unit1"_qs)) {
+                guarded([this, index] { SelectLineUnit(index.row()); });
+                return true;
+            }
+            if (isField(field, u"Quantity"_qs) && csGoods(index.row()) && !m_decl.csKey.isEmpty()) {
+                if (enter)
+                    guarded([this, index] { OpenMatrix(index.row()); });
+                else if (!key->text().isEmpty() && key->text().at(0).isPrint() == true)
+                    return true; // the quantity of colour/size goods comes only from the matrix
+                if (enter)
+                    return true;
+            }
+        }
+        if (event->type() == QEvent::MouseButtonDblClick && watched == view->viewport()) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const QModelIndex at = view->indexAt(mouse->position().toPoint());
+            const QString atField = fieldAt(at);
+            if (at.isValid() && editing && isField(atField, u"Code"_qs)) {
+                guarded([this, at] { LookupGoodsLine(at.row(), QString()); });
+                return true;
+            }
+            if (at.isValid() && editing && isField(atField, u"Unit1"_qs)) {
+                guarded([this, at] { SelectLineUnit(at.row()); });
+                return true;
+            }
+            if (at.isValid() && isField(atField, u"Quantity"_qs) && csGoods(at.row())) {
+                guarded([this, at] { OpenMatrix(at.row()); });
+                return true;
+            }
+        }
+    }
+    return TfrmBillBase::eventFilter(watched, event);
+}
+
+void TfrmBill::reject()
+{
+    if (!AccessDenied && action(CommonAction::acSave)->isEnabled()
+        && !AskYesNo(this, msg::BillAskLeaveUnsaved, u"提示"_qs, MsgNotice))
+        return;
+    TfrmBillBase::reject();
+}
+
+QDialog *CreateBillWindow(AppContext &context, const QString &moduleCode, QWidget *owner)
+{
+    const BillWindowKind *declaration = findBillWindowKind(moduleCode);
+    return declaration ? new TfrmBill(context, *declaration, owner) : nullptr;
+}

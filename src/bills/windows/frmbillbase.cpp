@@ -1,0 +1,449 @@
+#include "frmbillbase.h"
+
+#include "billprint.h"
+#include "datagrid.h"
+#include "errorguard.h"
+#include "frmselect.h"
+#include "messages.h"
+#include "printmenu.h"
+#include "showmsg.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace tamsa;
+using namespace tamsa::bills;
+
+TfrmBillBase::TfrmBillBase(AppContext &context, const BillWindowKind &declaration, QWidget *owner)
+    : TfrmStyleBase(context, owner)
+    , pnlHead(new QFrame(this))
+    , Label1(new QLabel(u"开单日期："_qs, pnlHead))
+    , Label2(new QLabel(u"单据编号："_qs, pnlHead))
+    , Label3(new QLabel(declaration.title, pnlHead))
+    , dbeBillNo(new QLineEdit(pnlHead))
+    , dbeBillDate(new QDateEdit(pnlHead))
+    , gdDetail(new DataGrid(this))
+    , gdShow(new DataGrid(this))
+    , pnlFooter(new QFrame(this))
+    , ppmBill(new QMenu(this))
+    , ppmFunction(new QMenu(this))
+    , ppmPrint(new QMenu(this))
+    , tbAA(new QToolButton(this))
+    , tbBB(new QToolButton(this))
+    , tbCC(new QToolButton(this))
+    , tbShowStyle(new QToolButton(this))
+    , m_doc(std::make_unique<BillDocument>(context.connection, declaration))
+    , m_decl(declaration)
+    , m_printHost(std::make_unique<BillReportHost>(*this))
+{
+    ModuleCode = declaration.moduleCode();
+    VTableID = ModuleCode;
+    DetailVTableID = declaration.detailKey;
+    CSVTableID = declaration.csKey;
+    BillID = declaration.numberingKey;
+    setObjectName(ModuleCode);
+    resize(900, 600);
+    m_doc->attachLines(&gdDetail->rows());
+    m_doc->purchaseCostDisplay = context.session.purchaseCostDisplay;
+
+    pnlHead->setObjectName(u"pnlHead"_qs);
+    gdDetail->setObjectName(u"gdDetail"_qs);
+    gdShow->setObjectName(u"gdShow"_qs);
+    gdShow->hide();
+    pnlFooter->setObjectName(u"pnlFooter"_qs);
+    ppmPrint->setObjectName(u"ppmPrint"_qs);
+    dbeBillNo->setObjectName(u"dbeBillNo"_qs);
+    dbeBillDate->setObjectName(u"dbeBillDate"_qs);
+    dbeBillDate->setDisplayFormat(u"yyyy-MM-dd"_qs);
+    dbeBillDate->setCalendarPopup(true);
+    contentLayout()->addWidget(pnlHead);
+    contentLayout()->addWidget(gdDetail, 1);
+    contentLayout()->addWidget(gdShow, 1);
+    contentLayout()->addWidget(pnlFooter);
+    pnlFooter->setFixedHeight(8);
+    buildHead();
+    buildToolBar();
+
+    handle(CommonAction::acNew, [this] { newBill(); });
+    handle(CommonAction::acEdit, [this] { editBill(); });
+    handle(CommonAction::acCancel, [this] { cancelEdit(); });
+    handle(CommonAction::acDelLine, [this] { deleteLine(); });
+    handle(CommonAction::acPrevious, [this] { previousBill(); });
+    handle(CommonAction::acNext, [this] { nextBill(); });
+    handle(CommonAction::acSetColumn, [this] { SetColumns(gdDetail); });
+    handle(CommonAction::acSaveColumnSet, [this] { SaveColumns(gdDetail); });
+}
+
+TfrmBillBase::~TfrmBillBase() = default;
+
+void TfrmBillBase::buildHead()
+{
+    pnlHead->setFixedHeight(118);
+    auto *grid = new QGridLayout(pnlHead);
+    QFont title = Label3->font();
+    title.setBold(true);
+    title.setPixelSize(19);
+    Label3->setFont(title);
+    Label3->setObjectName(u"Label3"_qs);
+    Label3->setAlignment(Qt::AlignCenter);
+    grid->addWidget(Label3, 0, 0, 1, 6);
+    grid->addWidget(Label1, 1, 0);
+    grid->addWidget(dbeBillDate, 1, 1);
+    grid->addWidget(Label2, 1, 2);
+    grid->addWidget(dbeBillNo, 1, 3);
+    headControls.insert(u"BillDate"_qs, dbeBillDate);
+    headControls.insert(u"BillNo"_qs, dbeBillNo);
+    int slot = 4; // two slots per row after the date and the number
+    for (const HeadField &f : m_decl.head) {
+        QWidget *control = nullptr;
+        switch (f.type) {
+        case HeadField::Lookup: {
+            auto *edit = new QLineEdit(pnlHead);
+            QAction *button = edit->addAction(
+                style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+            connect(button, &QAction::triggered, this, [this, &f] { guarded([this, &f] { lookupHead(f); }); });
+            connect(edit, &QLineEdit::returnPressed, this, [this, &f, edit] {
+                if (m_doc->head().isEmpty(f.idColumn) && edit->text().isEmpty())
+                    guarded([this, &f] { lookupHead(f); });
+            });
+            connect(edit, &QLineEdit::editingFinished, this, [this, &f, edit] {
+                if (!edit->isReadOnly() && edit->text() != m_doc->head().text(f.column)
+                    && (!m_doc->head().isEmpty(f.idColumn) || !edit->text().isEmpty()))
+                    guarded([this, &f] { lookupHead(f); });
+            });
+            control = edit;
+            break;
+        }
+        case HeadField::Text: {
+            auto *edit = new QLineEdit(pnlHead);
+            connect(edit, &QLineEdit::textEdited, this,
+                [this, &f](const QString &text) { m_doc->head().set(f.column, text); });
+            control = edit;
+            break;
+        }
+        case HeadField::Date:
+            control = new QDateEdit(pnlHead);
+            static_cast<QDateEdit *>(control)->setDisplayFormat(u"yyyy-MM-dd"_qs);
+            break;
+        case HeadField::Check: {
+            auto *box = new QCheckBox(f.caption, pnlHead);
+            connect(box, &QCheckBox::clicked, this,
+                [this, &f](bool on) { m_doc->head().set(f.column, qint64(on ? 1 : 0)); });
+            control = box;
+            break;
+        }
+        case HeadField::Choice: {
+            auto *box = new QFrame(pnlHead);
+            auto *row = new QHBoxLayout(box);
+            row->setContentsMargins(0, 0, 0, 0);
+            auto *group = new QButtonGroup(box);
+            for (const QString &choice : f.choices) {
+                auto *radio = new QRadioButton(choice.section(u'=', 0, 0), box);
+                radio->setProperty("choiceValue", choice.section(u'=', 1).toLongLong());
+                group->addButton(radio);
+                row->addWidget(radio);
+                connect(radio, &QRadioButton::clicked, this, [this, &f, radio] {
+                    m_doc->head().set(f.column, radio->property("choiceValue").toLongLong());
+                    headChoiceChanged(f);
+                });
+            }
+            control = box;
+            break;
+        }
+        }
+        control->setObjectName(u"dbe"_qs + f.column);
+        headControls.insert(f.column, control);
+        const int r = 1 + slot / 3;
+        const int c = (slot % 3) * 2;
+        if (f.type != HeadField::Check)
+            grid->addWidget(new QLabel(f.label, pnlHead), r, c);
+        grid->addWidget(control, r, c + 1);
+        ++slot;
+    }
+    pnlHead->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pnlHead, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint &p) { ppmBill->exec(pnlHead->mapToGlobal(p)); });
+}
+
+void TfrmBillBase::buildToolBar()
+{
+    using A = CommonAction;
+    for (const auto &[id, hint] :
+        std::initializer_list<std::pair<A, QString>> {{A::acNew, u"新增"_qs}, {A::acEdit, u"修改"_qs},
+            {A::acSave, u"保存"_qs}, {A::acCancel, u"取消"_qs}, {A::acDelLine, u"删除行"_qs}}) {
+        addToolAction(id)->setToolTip(hint);
+    }
+    tlbFunction->addSeparator();
+    addToolAction(A::acDel)->setToolTip(u"删除"_qs);
+    tlbFunction->addSeparator();
+    addToolAction(A::acPrevious)->setToolTip(u"上一单"_qs);
+    addToolAction(A::acNext)->setToolTip(u"下一单"_qs);
+    tlbFunction->addSeparator();
+    addToolAction(A::acSearch)->setToolTip(u"查找"_qs);
+    QAction *print = addToolAction(A::acPrint);
+    print->setToolTip(u"打印"_qs);
+    print->setMenu(ppmPrint);
+    if (auto *button = qobject_cast<QToolButton *>(tlbFunction->widgetForAction(print)))
+        button->setPopupMode(QToolButton::InstantPopup);
+    tlbFunction->addSeparator();
+    const QStringList spare = m_decl.spareButtons;
+    int i = 0;
+    for (QToolButton *b : {tbAA, tbBB, tbCC}) {
+        const QString caption = spare.value(i++);
+        b->setText(caption);
+        b->setObjectName(i == 1 ? u"tbAA"_qs : i == 2 ? u"tbBB"_qs : u"tbCC"_qs);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        tlbFunction->addWidget(b)->setVisible(!caption.isEmpty());
+    }
+    tlbFunction->addSeparator();
+    tbShowStyle->setObjectName(u"tbShowStyle"_qs);
+    tbShowStyle->setPopupMode(QToolButton::InstantPopup);
+    tlbFunction->addWidget(tbShowStyle);
+    tlbFunction->addSeparator();
+    addToolAction(A::acClose)->setToolTip(u"退出"_qs);
+
+    ppmBill->addAction(action(A::acNew));
+    ppmBill->addAction(action(A::acEdit));
+    ppmBill->addAction(action(A::acSave));
+    ppmBill->addAction(action(A::acCancel));
+    ppmBill->addSeparator();
+    if (!m_decl.redHidden)
+        ppmBill->addAction(action(A::acMakeRed));
+    ppmBill->addAction(action(A::acDel));
+    ppmBill->addSeparator();
+    ppmBill->addAction(action(A::acPrevious));
+    ppmBill->addAction(action(A::acNext));
+    ppmFunction->addAction(action(A::acSetColumn));
+    ppmFunction->addAction(action(A::acSaveColumnSet));
+    gdDetail->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(gdDetail->view(), &QWidget::customContextMenuRequested, this,
+        [this](const QPoint &p) { ppmFunction->exec(gdDetail->view()->viewport()->mapToGlobal(p)); });
+}
+
+bool TfrmBillBase::InitForm()
+{
+    if (!TfrmStyleBase::InitForm())
+        return false;
+    if (!LoadColumns(gdDetail, DetailVTableID))
+        return false;
+    SetFooters();
+    buildPrintMenu();
+    openBill(CurrentBillNo);
+    SetBillState(Browsing);
+    return true;
+}
+
+void TfrmBillBase::SetFooters()
+{
+    gdDetail->setSumFields({u"Quantity"_qs, u"Amount"_qs});
+    gdDetail->setFooterText(msg::BillTotalLabel);
+}
+
+void TfrmBillBase::SetBillState(int state)
+{
+    using A = CommonAction;
+    m_state = state;
+    const bool browsing = state != Editing && state != Reversing;
+    for (const A id : {A::acNew, A::acEdit, A::acDel, A::acMakeRed})
+        setActionOn(id, browsing);
+    setActionOn(A::acSave, !browsing);
+    setActionOn(A::acCancel, !browsing);
+    setActionOn(A::acDelLine, state == Editing);
+    for (const A id : {A::acPrevious, A::acNext, A::acSearch, A::acPrint})
+        setActionOn(id, browsing);
+    setActionOn(A::acClose, true);
+    const bool writable = state == Editing;
+    for (QWidget *w : std::as_const(headControls)) {
+        if (auto *edit = qobject_cast<QLineEdit *>(w))
+            edit->setReadOnly(!writable);
+        else
+            w->setEnabled(writable);
+    }
+    gdDetail->setEditable(writable);
+}
+
+void TfrmBillBase::openBill(const QString &billNo)
+{
+    QString message;
+    if (billNo.isEmpty() || !m_doc->load(billNo, &message))
+        m_doc->clear();
+    CurrentBillNo = m_doc->billNo();
+    m_doc->pad();
+    showDocument();
+    if (!message.isEmpty())
+        ShowMsg(message, MsgNotice);
+}
+
+void TfrmBillBase::showDocument()
+{
+    headToWidgets();
+    refreshGrid();
+}
+
+void TfrmBillBase::refreshGrid()
+{
+    const QModelIndex current = gdDetail->view()->currentIndex();
+    gdDetail->model()->refresh();
+    gdDetail->refreshFooter();
+    if (current.isValid() && current.row() < gdDetail->model()->rowCount())
+        gdDetail->view()->setCurrentIndex(gdDetail->model()->index(current.row(), current.column()));
+}
+
+void TfrmBillBase::headToWidgets()
+{
+    const Row &head = m_doc->head();
+    dbeBillNo->setText(head.text(u"BillNo"_qs));
+    const SqlValue billDate = head.get(u"BillDate"_qs);
+    dbeBillDate->setDate(
+        isNull(billDate) ? QDate::currentDate() : QDate::fromString(toText(billDate).left(10), Qt::ISODate));
+    for (const HeadField &f : m_decl.head) {
+        QWidget *w = headControls.value(f.column);
+        const SqlValue v = head.get(f.column);
+        if (auto *edit = qobject_cast<QLineEdit *>(w))
+            edit->setText(toText(v));
+        else if (auto *date = qobject_cast<QDateEdit *>(w))
+            date->setDate(isNull(v) ? QDate() : QDate::fromString(toText(v).left(10), Qt::ISODate));
+        else if (auto *box = qobject_cast<QCheckBox *>(w))
+            box->setChecked(!isNull(v) && toInt(v) == 1);
+        else
+            for (QRadioButton *radio : w->findChildren<QRadioButton *>()) {
+                const QSignalBlocker block(radio);
+                radio->setAutoExclusive(false);
+                radio->setChecked(!isNull(v) && radio->property("choiceValue").toLongLong() == toInt(v));
+                radio->setAutoExclusive(true);
+            }
+    }
+}
+
+void TfrmBillBase::headFromWidgets()
+{
+    Row &head = m_doc->head();
+    head.set(u"BillDate"_qs, QDateTime(dbeBillDate->date(), QTime(0, 0)));
+    if (!dbeBillNo->text().trimmed().isEmpty() && IsNewBill)
+        head.set(u"BillNo"_qs, dbeBillNo->text().trimmed());
+    for (const HeadField &f : m_decl.head)
+        if (f.type == HeadField::Text)
+            head.set(f.column, qobject_cast<QLineEdit *>(headControls.value(f.column))->text());
+        else if (f.type == HeadField::Date)
+            head.set(f.column, QDateTime(qobject_cast<QDateEdit *>(headControls.value(f.column))->date(), QTime(0, 0)));
+}
+
+void TfrmBillBase::lookupHead(const HeadField &field)
+{
+    auto *edit = qobject_cast<QLineEdit *>(headControls.value(field.column));
+    if (!edit || edit->isReadOnly())
+        return;
+    Result found;
+    Row &head = m_doc->head();
+    if (LookupOrPick(context(), lookupSpec(field.lookup), u"Code"_qs, edit->text(), found, this)
+        && found.rowCount() > 0) {
+        head.set(field.idColumn, found.value(0, field.tableKey));
+        head.set(field.column, found.value(0, u"Name"_qs));
+    } else {
+        head.set(field.idColumn, SqlValue());
+        head.set(field.column, QString());
+    }
+    const QSignalBlocker block(edit);
+    edit->setText(head.text(field.column));
+}
+
+void TfrmBillBase::newBill()
+{
+    m_doc->clear();
+    m_doc->pad();
+    IsNewBill = true;
+    const QDateTime login = context().session.loginTime;
+    m_doc->head().set(u"BillDate"_qs, QDateTime(login.isValid() ? login.date() : QDate::currentDate(), QTime(0, 0)));
+    for (const auto &[column, value] : m_decl.newHead)
+        m_doc->head().set(column, value);
+    showDocument();
+    for (const HeadField &f : m_decl.head)
+        if (f.type == HeadField::Choice)
+            headChoiceChanged(f);
+    dbeBillNo->setReadOnly(false);
+    SetBillState(Editing);
+    dbeBillDate->setFocus();
+}
+
+void TfrmBillBase::editBill()
+{
+    if (!m_doc->hasBill())
+        return;
+    IsNewBill = false;
+    SetBillState(Editing);
+    dbeBillNo->setReadOnly(true);
+    m_doc->pad();
+    refreshGrid();
+    dbeBillDate->setFocus();
+}
+
+void TfrmBillBase::cancelEdit()
+{
+    openBill(CurrentBillNo);
+    SetBillState(Browsing);
+}
+
+void TfrmBillBase::deleteLine()
+{
+    const int row = gdDetail->view()->currentIndex().row();
+    if (row < 0 || m_doc->lines().rowCount() == 0)
+        return;
+    m_doc->deleteLine(row);
+    refreshGrid();
+}
+
+void TfrmBillBase::previousBill()
+{
+    setActionOn(CommonAction::acNext, true);
+    const QString no = m_doc->neighbour(false);
+    if (!no.isEmpty())
+        CurrentBillNo = no;
+    openBill(CurrentBillNo);
+    if (no.isEmpty())
+        setActionOn(CommonAction::acPrevious, false);
+}
+
+void TfrmBillBase::nextBill()
+{
+    setActionOn(CommonAction::acPrevious, true);
+    const QString no = m_doc->neighbour(true);
+    if (!no.isEmpty())
+        CurrentBillNo = no;
+    openBill(CurrentBillNo);
+    if (no.isEmpty())
+        setActionOn(CommonAction::acNext, false);
+}
+
+void TfrmBillBase::buildPrintMenu()
+{
+    m_printHost->ensureStandardTemplate();
+    reports::BuildPrintMenu(
+        ppmPrint, *m_printHost, [this](QAction *item) { guarded([this, item] { printBill(item); }); });
+}
+
+void TfrmBillBase::printBill(QAction *item)
+{
+    openBill(CurrentBillNo);
+    if (!m_doc->hasBill()) {
+        ShowMsg(msg::BillNothingToPrint, MsgNotice);
+        return;
+    }
+    m_doc->removeBlankLines();
+    reports::PrintTemplate(
+        *m_printHost, item, ppmPrint, [this](QAction *a) { guarded([this, a] { printBill(a); }); },
+        printPrompts ? *printPrompts : reports::defaultPrompts());
+    m_doc->pad();
+    refreshGrid();
+}
