@@ -94,7 +94,9 @@ int main(int argc, char **argv)
                "from generate_series(1, $1::integer) g"_qs,
             {qint64(goods)});
         c.exec(u"insert into B_CSBarCode (GoodsId, ColorId, SizeId, BarCode) select g.GoodsId, x.ColorId, z.SizeId, "
-               "g.BarCode || x.Code || z.Code from B_Goods g, B_Color x, B_Size z"_qs);
+               "g.BarCode || x.Code || z.Code from B_Goods g join B_CGroupDetail cg on cg.CGroupId = g.CGroupId "
+               "join B_Color x on x.ColorId = cg.ColorId join B_SGroupDetail sg on sg.SGroupId = g.SGroupId "
+               "join B_Size z on z.SizeId = sg.SizeId"_qs);
         c.exec(u"analyze"_qs);
         std::printf("%d goods, %s colour-size bar codes made in %.1f s\n", goods,
             qPrintable(c.exec(u"select count(*) from B_CSBarCode"_qs).text(0, 0)), seconds(start));
@@ -119,6 +121,7 @@ int main(int argc, char **argv)
                                        .arg(1 + i % 2, 2, 10, QChar(u'0')));
             start = Clock::now();
             QTest::keyClick(w->edtBarCode, Qt::Key_Return);
+            QCoreApplication::processEvents(); // the grid painted
             scans.push_back(seconds(start) * 1000);
         }
         std::sort(scans.begin(), scans.end());

@@ -468,3 +468,49 @@ TEST_F(BillWindows, PrintsWithTheStandardTemplate)
     EXPECT_TRUE(page.contains(u"袜子"_qs)) << qPrintable(page);
     EXPECT_EQ(w->document().lines().rowCount(), 20);
 }
+
+// The head's partners are found by code (else the chooser); a red reversal negates the lines and saves under a new
+// number; deleting asks first and then shows the next bill.
+TEST_F(BillWindows, HeadLookupRedAndDelete)
+{
+    auto w = open(u"frmBuy"_qs);
+    w->action(CommonAction::acNew)->trigger();
+    for (const auto &[field, code, id] : {std::tuple {u"SupplierName"_qs, u"02"_qs, u"SupplierId"_qs},
+             std::tuple {u"StoreName"_qs, u"01"_qs, u"StoreId"_qs}}) {
+        auto *edit = qobject_cast<QLineEdit *>(w->headControls.value(field));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(code);
+        emit edit->editingFinished();
+        EXPECT_EQ(w->document().head().text(id), code.right(1));
+    }
+    EXPECT_EQ(qobject_cast<QLineEdit *>(w->headControls.value(u"SupplierName"_qs))->text(), u"乙供应商"_qs);
+    typeCell(*w, 0, u"Code"_qs, u"00001"_qs);
+    typeCell(*w, 0, u"Quantity"_qs, u"5"_qs);
+    typeCell(*w, 0, u"Price"_qs, u"2"_qs);
+    EXPECT_EQ(cell(*w, 0, u"Amount"_qs), u"10"_qs);
+    w->action(CommonAction::acSave)->trigger();
+    const QString original = w->CurrentBillNo;
+    ASSERT_FALSE(original.isEmpty());
+    EXPECT_EQ(value(u"select Payable::numeric(9,0) from B_Supplier where SupplierId = 2"_qs), u"10"_qs);
+
+    w->action(CommonAction::acMakeRed)->trigger();
+    EXPECT_EQ(w->state(), TfrmBillBase::Reversing);
+    EXPECT_FALSE(w->action(CommonAction::acDelLine)->isEnabled());
+    EXPECT_EQ(cell(*w, 0, u"Quantity"_qs), u"-5"_qs);
+    w->action(CommonAction::acSave)->trigger();
+    EXPECT_NE(w->CurrentBillNo, original);
+    EXPECT_EQ(value(u"select RedBillNo from I_Buy where BillNo = $1"_qs, {w->CurrentBillNo}), original);
+    EXPECT_EQ(value(u"select Payable::numeric(9,0) from B_Supplier where SupplierId = 2"_qs), u"0"_qs);
+
+    // Declined, nothing happens; accepted, the red bill goes (and with it its reversal) and the next one shows.
+    const QString red = w->CurrentBillNo;
+    answerYes = false;
+    w->action(CommonAction::acDel)->trigger();
+    EXPECT_EQ(questions, QStringList {msg::BillAskDelete});
+    EXPECT_EQ(value(u"select count(*) from I_Buy"_qs), u"2"_qs);
+    answerYes = true;
+    w->action(CommonAction::acDel)->trigger();
+    EXPECT_EQ(value(u"select count(*) from I_Buy where BillNo = $1"_qs, {red}), u"0"_qs);
+    EXPECT_EQ(value(u"select Payable::numeric(9,0) from B_Supplier where SupplierId = 2"_qs), u"10"_qs);
+    EXPECT_EQ(texts(), QStringList());
+}

@@ -58,6 +58,7 @@ const reports::ReportData &BillReportHost::reportData()
     auto &infoSet = m_data->add(reports::AccountInfoSet, infoFields);
     for (int r = 0; r < info.rowCount(); ++r) {
         std::vector<SqlValue> values;
+        values.reserve(size_t(info.columnCount()));
         for (int c = 0; c < info.columnCount(); ++c)
             values.push_back(info.value(r, c));
         infoSet.addRow(std::move(values));

@@ -400,6 +400,11 @@ void TfrmBillBase::deleteLine()
     const int row = gdDetail->view()->currentIndex().row();
     if (row < 0 || m_doc->lines().rowCount() == 0)
         return;
+    if (m_decl.refuseDeleteLine)
+        if (const QString m = m_decl.refuseDeleteLine(*m_doc, row); !m.isEmpty()) {
+            ShowMsg(m, MsgNotice);
+            return;
+        }
     m_doc->deleteLine(row);
     refreshGrid();
 }
