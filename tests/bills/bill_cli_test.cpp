@@ -191,3 +191,22 @@ TEST_F(BillCli, DemoSeasonEqualsAReplayOfItsBills)
         EXPECT_NE(scalar(demo, QString::fromLatin1(sql)), u"0"_qs) << sql;
     demo.close();
 }
+
+// Lines of the second unit as an operator enters them; goods with colours or sizes need their rows.
+TEST_F(BillCli, SecondUnitLinesAndColourSizeRows)
+{
+    c.exec(u"update B_Goods set Unit1 = '双', Unit2 = '打', UnitRate = 12 where GoodsId = 1"_qs);
+    const char *const entered = R"({"head": {"BillDate": "2026-03-01", "SupplierId": 1, "StoreId": 1},
+        "lines": [{"GoodsId": 1, "Unit": 2, "Quantity": 2, "Price": 240}]})";
+    CliRun r = cli({u"bill"_qs, u"save"_qs, u"Buy"_qs, u"--json"_qs, file(entered), u"--second-unit"_qs});
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    EXPECT_EQ(scalar(c, u"select Quantity || '@' || Price from I_BuyDetail where BillNo = $1"_qs, {r.out}),
+        u"24.0000@20.000000"_qs);
+
+    r = cli({u"bill"_qs, u"save"_qs, u"Buy"_qs, u"--json"_qs,
+        file(R"({"head": {"BillDate": "2026-03-01", "SupplierId": 1, "StoreId": 1},
+                 "lines": [{"GoodsId": 2, "Quantity": 3, "Price": 1}]})")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, msg::BillCSRowsMissing.arg(u"T恤"_qs));
+    EXPECT_EQ(scalar(c, u"select count(*) from I_Buy"_qs), u"1"_qs);
+}

@@ -14,6 +14,7 @@
 #include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -295,7 +296,8 @@ void TfrmBillBase::showDocument()
 void TfrmBillBase::refreshGrid()
 {
     const QModelIndex current = gdDetail->view()->currentIndex();
-    gdDetail->model()->refresh();
+    // Rows are positional: as long as none went, the view is told of changed and appended rows, not reset.
+    gdDetail->model()->refresh(gdDetail->view()->verticalHeader()->count());
     gdDetail->refreshFooter();
     if (current.isValid() && current.row() < gdDetail->model()->rowCount())
         gdDetail->view()->setCurrentIndex(gdDetail->model()->index(current.row(), current.column()));

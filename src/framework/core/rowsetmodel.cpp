@@ -15,10 +15,20 @@ void RowSetModel::setRowSet(RowSet rows)
     endResetModel();
 }
 
-void RowSetModel::refresh()
+void RowSetModel::refresh(int shownRows)
 {
-    beginResetModel();
-    endResetModel();
+    const int rows = m_rows.rowCount();
+    if (shownRows < 0 || shownRows > rows) {
+        beginResetModel();
+        endResetModel();
+        return;
+    }
+    if (rows > shownRows) {
+        beginInsertRows({}, shownRows, rows - 1);
+        endInsertRows();
+    }
+    if (shownRows > 0 && !m_columns.isEmpty())
+        emit dataChanged(index(0, 0), index(shownRows - 1, int(m_columns.size()) - 1));
 }
 
 void RowSetModel::setColumns(const QList<ColumnSpec> &columns)

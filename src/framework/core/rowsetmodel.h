@@ -16,8 +16,9 @@ public:
     explicit RowSetModel(QObject *parent = nullptr);
 
     void setRowSet(RowSet rows);
-    // The row set was changed in place (rows added or removed): views read it again.
-    void refresh();
+    // The row set was changed in place: views read it again. `shownRows` is the row count the views last saw;
+    // when rows were only appended or changed, the views are told just that instead of being reset.
+    void refresh(int shownRows = -1);
     RowSet &rowSet() { return m_rows; }
     const RowSet &rowSet() const { return m_rows; }
     void setColumns(const QList<ColumnSpec> &columns);
