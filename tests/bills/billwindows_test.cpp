@@ -514,3 +514,28 @@ TEST_F(BillWindows, HeadLookupRedAndDelete)
     EXPECT_EQ(value(u"select Payable::numeric(9,0) from B_Supplier where SupplierId = 2"_qs), u"10"_qs);
     EXPECT_EQ(texts(), QStringList());
 }
+
+// A purchase line's price: nothing unless the account shows cost prices; then the last purchase from the
+// supplier (with its discount), else the cost price to two decimals.
+TEST_F(BillWindows, DefaultPurchasePrices)
+{
+    c.exec(u"update B_Goods set CPrice = 3.456 where GoodsId in (1, 3)"_qs);
+    Bill earlier = billHead(1, 1);
+    earlier.lines.push_back(billLine(3, "1", "5"));
+    earlier.lines[0].row.set(u"Discount"_qs, qint64(80));
+    ASSERT_TRUE(SaveBill(c, *findBillKind(u"Buy"_qs), earlier, {u"系统管理员"_qs, false}).ok);
+    struct Case
+    {
+        int shown;
+        const char *code, *price, *discount;
+    };
+    const Case cases[] = {{0, "00001", "0", "100"}, {1, "00001", "3.46", "100"}, {1, "00003", "5", "80"}};
+    for (const Case &k : cases) {
+        c.exec(u"update S_AccountInfo set BuyDispCPrice = $1"_qs, {qint64(k.shown)});
+        auto w = open(u"frmBuy"_qs);
+        newPurchase(*w);
+        typeCell(*w, 0, u"Code"_qs, QString::fromLatin1(k.code));
+        EXPECT_EQ(cell(*w, 0, u"Price"_qs), QString::fromLatin1(k.price)) << k.code;
+        EXPECT_EQ(cell(*w, 0, u"Discount"_qs), QString::fromLatin1(k.discount)) << k.code;
+    }
+}

@@ -57,7 +57,6 @@ TfrmBillBase::TfrmBillBase(AppContext &context, const BillWindowKind &declaratio
     setObjectName(ModuleCode);
     resize(900, 600);
     m_doc->attachLines(&gdDetail->rows());
-    m_doc->purchaseCostDisplay = context.session.purchaseCostDisplay;
 
     pnlHead->setObjectName(u"pnlHead"_qs);
     gdDetail->setObjectName(u"gdDetail"_qs);
@@ -239,6 +238,9 @@ bool TfrmBillBase::InitForm()
         return false;
     if (!LoadColumns(gdDetail, DetailVTableID))
         return false;
+    // The account parameter as it is now, not as it was at login.
+    const Result info = connection().exec(u"select BuyDispCPrice from S_AccountInfo order by AccountId limit 1"_qs);
+    m_doc->purchaseCostDisplay = info.rowCount() ? toInt(info.value(0, 0)) != 0 : context().session.purchaseCostDisplay;
     SetFooters();
     buildPrintMenu();
     openBill(CurrentBillNo);
