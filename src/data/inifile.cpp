@@ -45,6 +45,36 @@ bool isKey(const QString &line, const QString &key, QString *value)
     return true;
 }
 
+void setKey(QStringList &lines, const QString &section, const QString &key, const QString &value)
+{
+    const QString entry = key + u"="_qs + value;
+    int sectionStart = -1, sectionEnd = -1;
+    QString name, old;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (isSection(lines[i], &name)) {
+            if (sectionStart >= 0) {
+                sectionEnd = i;
+                break;
+            }
+            if (name.compare(section, Qt::CaseInsensitive) == 0)
+                sectionStart = i;
+        } else if (sectionStart >= 0 && isKey(lines[i], key, &old)) {
+            lines[i] = entry;
+            return;
+        }
+    }
+    if (sectionStart < 0) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines << QString();
+        lines << u"["_qs + section + u"]"_qs << entry;
+        return;
+    }
+    int at = sectionEnd < 0 ? static_cast<int>(lines.size()) : sectionEnd;
+    while (at > sectionStart + 1 && lines[at - 1].trimmed().isEmpty())
+        --at;
+    lines.insert(at, entry);
+}
+
 } // namespace
 
 QString ReadIniString(const QString &file, const QString &section, const QString &key)
@@ -62,36 +92,15 @@ QString ReadIniString(const QString &file, const QString &section, const QString
 
 bool WriteIniString(const QString &file, const QString &section, const QString &key, const QString &value, bool secret)
 {
+    return WriteIniStrings(file, section, {{key, value}}, secret);
+}
+
+bool WriteIniStrings(
+    const QString &file, const QString &section, const QList<QPair<QString, QString>> &entries, bool secret)
+{
     QStringList lines = readLines(file);
-    const QString entry = key + u"="_qs + value;
-    int sectionStart = -1, sectionEnd = -1;
-    QString name, old;
-    bool written = false;
-    for (int i = 0; i < lines.size() && !written; ++i) {
-        if (isSection(lines[i], &name)) {
-            if (sectionStart >= 0) {
-                sectionEnd = i;
-                break;
-            }
-            if (name.compare(section, Qt::CaseInsensitive) == 0)
-                sectionStart = i;
-        } else if (sectionStart >= 0 && isKey(lines[i], key, &old)) {
-            lines[i] = entry;
-            written = true;
-        }
-    }
-    if (!written) {
-        if (sectionStart < 0) {
-            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-                lines << QString();
-            lines << u"["_qs + section + u"]"_qs << entry;
-        } else {
-            int at = sectionEnd < 0 ? static_cast<int>(lines.size()) : sectionEnd;
-            while (at > sectionStart + 1 && lines[at - 1].trimmed().isEmpty())
-                --at;
-            lines.insert(at, entry);
-        }
-    }
+    for (const auto &[key, value] : entries)
+        setKey(lines, section, key, value);
 
     const QFile::Permissions privateMode = QFile::ReadOwner | QFile::WriteOwner;
     const bool keepPrivate

@@ -506,4 +506,32 @@ inline const QString ChargeOverSettled = u"本次收款不能大于未收金额�
 inline const QString BillSaleReceivedNoDelete
     = u"该单已发生收款业务，不能删除！\r\n除非你先删除或冲红相应的收款单。 "_qs;
 
+// ---- SMS messaging ---------------------------------------------------------------------------
+inline const QString SmsCaption = u"短信管理"_qs;
+// The connection panel, by the gateway's answer.
+inline const QString SmsConnected = u"连接服务器成功"_qs;
+inline const QString SmsConnectFailed = u"连接服务器失败"_qs;
+inline const QString SmsConnectTimedOut = u"连接服务器超时"_qs;
+inline const QString SmsLoginRefused = u"登录失败，帐号有误"_qs;
+inline const QString SmsLoggedInElsewhere = u"登录失败，相同帐号已在别处登录"_qs;
+inline const QString SmsBalance = u"可用短信数:"_qs;
+inline const QString SmsBalanceUnknown = u"可用短信数:未取得"_qs;
+inline const QString SmsCannotConnect = u"无法连接到短信服务器！请确认输入的信息正确."_qs;
+inline const QString SmsSettingsNotSaved = u"设置没有保存：无法写入文件 %1。"_qs;
+inline const QString SmsAskSend = u"是否真的要发送？"_qs;
+inline const QString SmsSendTitle = u"发送"_qs;
+inline const QString SmsSucceeded = u"成功"_qs;
+inline const QString SmsFailed = u"失败"_qs;
+inline const QString SmsSending = u"正在发送 %1/%2"_qs;
+inline const QString SmsBadTime = u"输入的时间格式错误！"_qs;
+inline const QString SmsOpenFileFailed = u"打开文件出错！原因："_qs;
+inline const QString SmsNoPhoneColumn = u"没有找到“电话号码”列"_qs;
+inline const QString SmsNotPhone = u"“%1”不是电话号码。"_qs;
+inline const QString SmsPhoneColumn = u"电话号码"_qs;
+inline const QString SmsNameColumn = u"接收人"_qs;
+inline const QString SmsStatusColumn = u"状态"_qs;
+inline const QString SmsNoMobile = u"%1没有手机号码。"_qs;
+inline const QString SmsReceived = u"接收了 %1 条短信。"_qs;
+inline const QString SmsNoSettings = u"Connection.ini 中没有完整的短信服务器设置。"_qs;
+
 } // namespace tamsa::msg

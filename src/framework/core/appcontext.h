@@ -1,5 +1,5 @@
-// What every window is handed when it is created: the shared account connection (never owned)
-// and the session.
+// What every window is handed when it is created: the shared account connection (never owned),
+// the session, and the services the program provides (the SMS gateway; none in programs without it).
 #pragma once
 
 #include "connection.h"
@@ -11,6 +11,8 @@
 class QWidget;
 
 namespace tamsa {
+
+class SmsGateway;
 
 // A value chosen in a chooser: the key that goes into SQL and the text shown for it.
 struct PickedValue
@@ -24,6 +26,7 @@ struct AppContext
     Session &session;
     // Long copy operations report each step's name (the main window shows it).
     std::function<void(const QString &)> progress = [](const QString &) {};
+    SmsGateway *sms = nullptr;
     // Opens the chooser a condition value of entry kind `rType` uses (clients, stores, category trees…);
     // nothing when cancelled. The master files provide it; without them nothing can be picked.
     std::function<std::optional<PickedValue>(QWidget *owner, int rType)> pickConditionValue
