@@ -4,6 +4,7 @@
 #include "frmmain.h"
 #include "localcluster.h"
 #include "serversettings.h"
+#include "smsgateway.h"
 #include "widgetmessagesink.h"
 
 #include <QApplication>
@@ -50,7 +51,9 @@ int main(int argc, char **argv)
     tamsa::setMessageSink(&sink);
 
     tamsa::Connection connMain;
+    tamsa::PelorinGateway sms;
     tamsa::AppContext context {connMain, tamsa::session()};
+    context.sms = &sms;
     context.pickConditionValue
         = [&context](QWidget *owner, int rType) { return PickConditionValue(context, owner, rType); };
     TfrmMain main(context, tamsa::connectionIniPath());

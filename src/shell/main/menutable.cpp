@@ -4,6 +4,7 @@
 #include "frmbackupdb.h"
 #include "frmbill.h"
 #include "frmchangepass.h"
+#include "frmmobilemessage.h"
 #include "masterwindows.h"
 
 namespace {
@@ -85,7 +86,7 @@ std::vector<MenuItem> buildTable()
     t.push_back(named(w(u"口令设置"_qs, QString(), u"TfrmChangePass"_qs, make<TfrmChangePass>()), u"N39"_qs));
     t.push_back(c(u"更换操作员"_qs, MenuCommand::ChangeOperator, u"N36"_qs));
     t.push_back(w(u"操作日志"_qs, u"frmSystemLog"_qs, u"TfrmSystemLog"_qs));
-    t.push_back(w(u"短信收发"_qs, u"frmMobileMessage"_qs, u"TfrmMobileMessage"_qs));
+    t.push_back(w(u"短信收发"_qs, u"frmMobileMessage"_qs, u"TfrmMobileMessage"_qs, make<TfrmMobileMessage>()));
     t.push_back(sep());
     t.push_back(c(u"切换帐套"_qs, MenuCommand::SwitchAccountSet, u"N107"_qs));
     t.push_back(w(u"帐套参数"_qs, u"frmAccountInfo"_qs, u"TfrmAccountInfo"_qs, make<TfrmAccountInfo>()));
