@@ -15,6 +15,9 @@
 #include "rights.h"
 #include "rowsetmodel.h"
 #include "serversettings.h"
+#include "smsconnect.h"
+#include "smsinbox.h"
+#include "smssend.h"
 #include "sqlhelpers.h"
 #include "sqltext.h"
 
@@ -384,6 +387,92 @@ int bill(const Options &options)
     if (verb != u"delete")
         std::printf("%s\n", qUtf8Printable(o.billNo));
     return 0;
+}
+
+namespace {
+
+// Logged in to the SMS service with the settings of Connection.ini; false with the reason printed.
+bool connectSms(SmsGateway &gateway)
+{
+    const SmsSettings settings = ReadSmsSettings(connectionIniPath());
+    if (!SmsSettingsComplete(settings)) {
+        error(msg::SmsNoSettings);
+        return false;
+    }
+    const int result = ConnectSms(gateway, settings);
+    if (result != 0) {
+        error(SmsConnectText(result));
+        return false;
+    }
+    return true;
+}
+
+// One line per number: the number and "成功" or "失败". Exit 1 when any failed.
+int smsSend(const Options &options)
+{
+    const QStringList numbers = SplitPhoneNumbers(options.to);
+    QDateTime at;
+    if (!options.at.isEmpty()) {
+        at = QDateTime::fromString(options.at, u"yyyy-MM-dd hh:mm:ss"_qs);
+        if (!at.isValid()) {
+            error(msg::SmsBadTime);
+            return 2;
+        }
+    }
+    if (numbers.isEmpty() || options.positional.size() != 1) {
+        error(u"用法：tamsa-cli sms send --to NUMBER[,NUMBER…] --text TEXT [--at \"yyyy-MM-dd hh:mm:ss\"]"_qs);
+        return 2;
+    }
+    PelorinGateway gateway;
+    if (!connectSms(gateway))
+        return 1;
+    bool allSent = true;
+    const QString text = SmsMessageText(options.text);
+    for (const QString &number : numbers) {
+        const bool sent = gateway.send(number, text, SmsSendTime(at)) > 0;
+        allSent = allSent && sent;
+        std::printf("%s\t%s\n", qUtf8Printable(number), qUtf8Printable(sent ? msg::SmsSucceeded : msg::SmsFailed));
+    }
+    gateway.disconnect();
+    return allSent ? 0 : 1;
+}
+
+// Stores what arrived for the operator in M_Message and prints it: time, number, text.
+int smsReceive(const Options &options)
+{
+    if (!require(options.database, "--database") || options.positional.size() != 1) {
+        error(u"用法：tamsa-cli sms receive --database NAME [--operator CODE]"_qs);
+        return 2;
+    }
+    Connection connection;
+    if (!open(connection, options, options.database))
+        return 1;
+    const auto operatorCode = logInOperator(connection, options);
+    if (!operatorCode)
+        return 1;
+    PelorinGateway gateway;
+    if (!connectSms(gateway))
+        return 1;
+    const QList<StoredMessage> stored
+        = ReceiveSmsMessages(connection, gateway, SmsOperatorId(connection, *operatorCode));
+    gateway.disconnect();
+    for (const StoredMessage &m : stored)
+        std::printf("%s\t%s\t%s\n", qUtf8Printable(m.time.toString(u"yyyy-MM-dd hh:mm:ss"_qs)), qUtf8Printable(m.phone),
+            qUtf8Printable(m.text));
+    return 0;
+}
+
+} // namespace
+
+int sms(const Options &options)
+{
+    const QString what = options.positional.value(0);
+    if (what == u"send")
+        return smsSend(options);
+    if (what == u"receive")
+        return smsReceive(options);
+    error(u"用法：tamsa-cli sms send|receive …"_qs);
+    return 2;
 }
 
 } // namespace tamsa::cli

@@ -9,7 +9,7 @@ namespace tamsa::cli {
 struct Options
 {
     QStringList positional;
-    QString database, file, server, login, xlsx, json, billNo, operatorCode, scale;
+    QString database, file, server, login, xlsx, json, billNo, operatorCode, scale, to, text, at;
     bool serverGiven = false, loginGiven = false;
     bool secondUnit = false; // bill save: lines of Unit 2 are in the second unit
 };
@@ -29,5 +29,9 @@ int exportList(const Options &options);
 int demo(const Options &options);
 // bill save KIND --json FILE [--billno NO] | bill delete KIND NO | bill red KIND NO | bill show KIND NO
 int bill(const Options &options);
+// sms send --to NUMBER[,NUMBER…] --text TEXT [--at TIME] | sms receive --database NAME [--operator CODE]:
+// through the SMS service of Connection.ini; send prints each number's result, receive stores what arrived
+// in the account set and prints it.
+int sms(const Options &options);
 
 } // namespace tamsa::cli

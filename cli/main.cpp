@@ -46,6 +46,11 @@ const char Usage[]
       "                                           delete, reverse (prints the red bill's number) or\n"
       "                                           print a document as JSON; the operator (default 01)\n"
       "                                           has its rights, its password in TAMSA_OPERATOR_PASSWORD\n"
+      "  sms send --to NUMBER[,NUMBER...] --text TEXT [--at \"yyyy-MM-dd hh:mm:ss\"]\n"
+      "                                           send a text (one result line per number)\n"
+      "  sms receive --database NAME [--operator CODE]\n"
+      "                                           store the messages that arrived and print them\n"
+      "                                           (the SMS service of Connection.ini)\n"
       "The server settings come from Connection.ini; --server takes \"(local)\", host[:port]\n"
       "or a socket directory. A password is read from TAMSA_PASSWORD only.\n";
 
@@ -89,6 +94,12 @@ bool parse(const QStringList &args, tamsa::cli::Options &o)
             ok = take(o.billNo);
         else if (a == u"--second-unit")
             o.secondUnit = true;
+        else if (a == u"--to")
+            ok = take(o.to);
+        else if (a == u"--text")
+            ok = take(o.text);
+        else if (a == u"--at")
+            ok = take(o.at);
         else if (a == u"--server")
             ok = take(o.server, &o.serverGiven);
         else if (a == u"--login")
@@ -123,6 +134,7 @@ int main(int argc, char **argv)
         {u"export"_qs, tamsa::cli::exportList},
         {u"demo"_qs, tamsa::cli::demo},
         {u"bill"_qs, tamsa::cli::bill},
+        {u"sms"_qs, tamsa::cli::sms},
     };
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h") {

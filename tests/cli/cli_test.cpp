@@ -181,3 +181,36 @@ TEST(Cli, BillNumbers)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.out.isEmpty());
 }
+
+TEST(Cli, SmsCommandLinesAndSettings)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(u"Connection.ini"_qs);
+    QProcessEnvironment env;
+    env.insert(u"TAMSA_CONNECTION_INI"_qs, ini);
+    struct Case
+    {
+        const char *what;
+        QStringList args;
+        int code;
+        QString err;
+    };
+    const Case cases[] = {
+        {"no subcommand", {u"sms"_qs}, 2, {}},
+        {"no numbers", {u"sms"_qs, u"send"_qs, u"--text"_qs, u"x"_qs}, 2, {}},
+        {"a number-less list", {u"sms"_qs, u"send"_qs, u"--to"_qs, u"，；"_qs, u"--text"_qs, u"x"_qs}, 2, {}},
+        {"a bad time", {u"sms"_qs, u"send"_qs, u"--to"_qs, u"13800000001"_qs, u"--at"_qs, u"2026-13-01 08:00:00"_qs}, 2,
+            msg::SmsBadTime},
+        {"receive without a database", {u"sms"_qs, u"receive"_qs}, 2, {}},
+        {"no settings", {u"sms"_qs, u"send"_qs, u"--to"_qs, u"13800000001"_qs, u"--text"_qs, u"x"_qs}, 1,
+            msg::SmsNoSettings},
+    };
+    for (const Case &c : cases) {
+        const CliRun r = cli(c.args, env);
+        EXPECT_EQ(r.code, c.code) << c.what;
+        EXPECT_TRUE(r.out.isEmpty()) << c.what;
+        if (!c.err.isEmpty()) {
+            EXPECT_EQ(r.err.trimmed(), c.err) << c.what;
+        }
+    }
+}
