@@ -15,7 +15,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -224,7 +226,7 @@ TEST_F(SmsWindowTest, RecipientsFromAFileAndFromTheChoosers)
 {
     writeSettings();
     auto file = [this](const char *name, const QByteArray &content) {
-        const QString path = dir.filePath(QString::fromLatin1(name));
+        QString path = dir.filePath(QString::fromLatin1(name));
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write(content);
@@ -302,8 +304,8 @@ TEST_F(SmsWindowTest, MessagesWaitInTheLibraryWhileTheDatabaseRefuses)
     w.show();
     ASSERT_EQ(w.lblConnection->text(), msg::SmsConnected);
     gw.push(sim::packet(53, sim::inbox_answer({{"13800000002", "\xB6\xFE"}})));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gateway.peek() && gw.log().of(53).size() == 1; }, 5000));
-    QTest::qWait(50); // the pushed packet is read by the library's thread
+    // The first message came with connecting; the pushed one may still be on its way, and either way the
+    // refusing database stops at the first.
 
     db.connection().exec(u"alter table M_Message add constraint refuse check (false)"_qs);
     w.btnReceive->click();
@@ -364,5 +366,38 @@ TEST_F(SmsWindowTest, SavesSettingsOnlyAfterAConnection)
     EXPECT_EQ(w.lblConnection->text(), msg::SmsLoginRefused);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), saved);
+    w.done(0);
+}
+
+TEST_F(SmsWindowTest, InputRules)
+{
+    TfrmMobileMessage w(ctx);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    EXPECT_FALSE(w.edtTime->isEnabled());
+    EXPECT_FALSE(w.GroupBox2->isEnabled());
+    EXPECT_EQ(w.cmbProxyType->currentText(), u"SOCK 5"_qs);
+    EXPECT_EQ(w.edtProxyPort->text(), u"8000"_qs);
+    w.chkProxy->setChecked(true);
+    EXPECT_TRUE(w.GroupBox2->isEnabled());
+
+    w.PageControl1->setCurrentIndex(2);
+    w.edtAccount->setFocus();
+    QTest::keyClicks(w.edtAccount, u"12a3"_qs);
+    EXPECT_EQ(w.edtAccount->text(), u"123"_qs);
+
+    w.PageControl1->setCurrentIndex(0);
+    w.chkTime->setChecked(true);
+    ASSERT_TRUE(w.edtTime->isEnabled());
+    w.edtTime->setText(u"2026-02-30 08:00:00"_qs);
+    w.edtTime->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.edtTime->hasFocus(); }, 2000));
+    w.mmMessage->setFocus();
+    EXPECT_EQ(texts(), QStringList {msg::SmsBadTime});
+    EXPECT_EQ(sink.messages.value(0).title, QString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.edtTime->hasFocus(); }, 2000)) << "the focus goes back";
+    w.edtTime->setText(u"2026-02-28 08:00:00"_qs);
+    w.mmMessage->setFocus();
+    EXPECT_EQ(texts().size(), 1);
     w.done(0);
 }

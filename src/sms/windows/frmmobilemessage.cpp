@@ -131,8 +131,7 @@ QWidget *TfrmMobileMessage::buildSendPage()
     edtTime = edit(page, u"edtTime"_qs);
     edtTime->setInputMask(u"9999-99-99 99:99:99"_qs);
     edtTime->setText(QDateTime::currentDateTime().toString(TimeFormat));
-    edtTime->setEnabled(false);
-    edtTime->installEventFilter(this);
+    edtTime->setEnabled(false); // its focus-out check runs in eventFilter, which sees every event of the program
     btnSend = new QPushButton(u"发送(&S)"_qs, page);
     btnSend->setObjectName(u"btnSend"_qs);
     pbSend = new QProgressBar(page);
