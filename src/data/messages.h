@@ -530,8 +530,6 @@ inline const QString SmsNotPhone = u"“%1”不是电话号码。"_qs;
 inline const QString SmsPhoneColumn = u"电话号码"_qs;
 inline const QString SmsNameColumn = u"接收人"_qs;
 inline const QString SmsStatusColumn = u"状态"_qs;
-inline const QString SmsNoMobile = u"%1没有手机号码。"_qs;
-inline const QString SmsReceived = u"接收了 %1 条短信。"_qs;
 inline const QString SmsNoSettings = u"Connection.ini 中没有完整的短信服务器设置。"_qs;
 
 } // namespace tamsa::msg
