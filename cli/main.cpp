@@ -28,20 +28,13 @@ const char Usage[]
       "                                           a master list as that operator sees it (default 01,\n"
       "                                           its password in TAMSA_OPERATOR_PASSWORD)\n"
       "  demo --database NAME [--scale N]         a new account database with demo data\n"
-      "  bill save KIND --json FILE [--billno NO] [--second-unit] --database NAME [--operator CODE]
-"
-      "                                           save a document (KIND: BOrder, Buy, BReturn, SOrder,
-"
-      "                                           Sale1, Sale2, SReturn, Pay, Charge, AdjSalePrice; a
-"
-      "                                           payment's lines name BillType, RBillNo, Amount); with
-"
-      "                                           --billno replace that stored one; --second-unit: lines
-"
-      "                                           of Unit 2 are in the second unit; prints its number;
-"
-      "                                           questions a window would ask go to stderr
-"
+      "  bill save KIND --json FILE [--billno NO] [--second-unit] --database NAME [--operator CODE]\n"
+      "                                           save a document (KIND: BOrder, Buy, BReturn, SOrder,\n"
+      "                                           Sale1, Sale2, SReturn, Pay, Charge, AdjSalePrice; a\n"
+      "                                           payment's lines name BillType, RBillNo, Amount); with\n"
+      "                                           --billno replace that stored one; --second-unit: lines\n"
+      "                                           of Unit 2 are in the second unit; prints its number;\n"
+      "                                           questions a window would ask go to stderr\n"
       "  bill delete KIND NO | bill red KIND NO | bill show KIND NO --database NAME\n"
       "                                           delete, reverse (prints the red bill's number) or\n"
       "                                           print a document as JSON; the operator (default 01)\n"

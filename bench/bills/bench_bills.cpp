@@ -6,6 +6,7 @@
 //  - the statements of 5-line bills, which must equal those of the 500-line ones;
 //  - one receipt settling 1,000 open sales.
 // Usage: bench_bills [LINES] [RUNS] [BILLS]
+#include "benchmeasure.h"
 #include "benchserver.h"
 #include "billengine.h"
 #include "serversettings.h"
@@ -19,14 +20,8 @@
 using namespace tamsa;
 using namespace tamsa::bench;
 using namespace tamsa::bills;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 double median(std::vector<double> v)
 {

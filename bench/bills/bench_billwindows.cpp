@@ -3,6 +3,7 @@
 //    GOODS goods (10 colour-size bar codes each) in the account set; target 5 ms;
 //  - opening a stored 500-line purchase (10 colour-size rows per line) in the window; target 0.3 s.
 // Usage: bench_billwindows [GOODS] [RUNS]
+#include "benchmeasure.h"
 #include "benchserver.h"
 #include "billengine.h"
 #include "frmbill.h"
@@ -20,14 +21,8 @@
 using namespace tamsa;
 using namespace tamsa::bench;
 using namespace tamsa::bills;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 double median(std::vector<double> v)
 {

@@ -3,6 +3,7 @@
 //  - UpdateStockDetailQty calls per second on 1 and 4 connections, against the same number of plain
 //    single-row UPDATEs of the same rows as the lower bound.
 // Usage: bench_db [CALLS_PER_CONNECTION]
+#include "benchmeasure.h"
 #include "benchserver.h"
 #include "serversettings.h"
 #include "sqlhelpers.h"
@@ -14,7 +15,6 @@
 
 using namespace tamsa;
 using namespace tamsa::bench;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -22,11 +22,6 @@ struct Cell
 {
     qint64 goods, store, color, size;
 };
-
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // Runs `calls` statements on each of `connections` sessions at once; returns calls per second.
 double rate(const ServerAddress &server, const QString &database, const std::vector<Cell> &cells, int connections,

@@ -1,6 +1,7 @@
 // Prints the framework's figures on a throw-away cluster (run offscreen: QT_QPA_PLATFORM=offscreen):
 //  - bill numbers drawn per second on 1 and 8 connections;
 //  - dictionary load plus grid build for an entry of 40 columns and 10,000 rows: time and memory.
+#include "benchmeasure.h"
 #include "benchserver.h"
 #include "billno.h"
 #include "datagrid.h"
@@ -14,27 +15,6 @@
 
 using namespace tamsa;
 using namespace tamsa::bench;
-using Clock = std::chrono::steady_clock;
-
-namespace {
-
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-long residentKiB()
-{
-    QFile status(u"/proc/self/status"_qs);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

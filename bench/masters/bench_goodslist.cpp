@@ -4,6 +4,7 @@
 // Usage: bench_goodslist [GOODS]
 #include "accountdb.h"
 #include "appcontext.h"
+#include "benchmeasure.h"
 #include "benchserver.h"
 #include "datagrid.h"
 #include "frmbasedatabase.h"
@@ -18,25 +19,8 @@
 
 using namespace tamsa;
 using namespace tamsa::bench;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-long residentKiB()
-{
-    QFile status(u"/proc/self/status"_qs);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
 
 Clock::time_point start;
 

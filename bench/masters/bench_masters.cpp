@@ -5,6 +5,7 @@
 //  - bar-code look-ups (FindBarCode) with 100,000 goods stored.
 // Usage: bench_masters [ROWS]
 #include "accountdb.h"
+#include "benchmeasure.h"
 #include "benchserver.h"
 #include "copyin.h"
 #include "goodscore.h"
@@ -20,14 +21,8 @@
 
 using namespace tamsa;
 using namespace tamsa::bench;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 void writeCsv(const QString &path, int rows, bool groups)
 {

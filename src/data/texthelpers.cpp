@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QSysInfo>
 
+#include <iconv.h>
+
 namespace tamsa {
 
 bool IsDateText(const QString &text)
@@ -30,6 +32,26 @@ bool IsNumberText(const QString &text)
     if (dot < 0)
         return isIntegerPart(text);
     return isIntegerPart(text.left(dot)) && isIntegerPart(text.mid(dot + 1));
+}
+
+std::optional<QByteArray> ConvertEncoding(const QByteArray &bytes, const char *to, const char *from)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) // NOLINT(performance-no-int-to-ptr): iconv_open's failure value
+        return std::nullopt;
+    // Four bytes out for each byte in covers every pair of these character sets.
+    QByteArray out(bytes.size() * 4 + 4, Qt::Uninitialized);
+    QByteArray in = bytes;
+    char *inPtr = in.data();
+    size_t inLeft = static_cast<size_t>(in.size());
+    char *outPtr = out.data();
+    size_t outLeft = static_cast<size_t>(out.size());
+    const size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (done == static_cast<size_t>(-1))
+        return std::nullopt;
+    out.truncate(out.size() - static_cast<qsizetype>(outLeft));
+    return out;
 }
 
 QString QuotedList(const QString &text)

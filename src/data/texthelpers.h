@@ -1,7 +1,10 @@
 // Small text helpers used across windows.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace tamsa {
 
@@ -16,6 +19,9 @@ QString ReplaceAll(const QString &text, const QString &oldText, const QString &n
 QString RepeatText(const QString &text, int count);
 QString LeftText(const QString &text, int count);
 QString RightText(const QString &text, int count);
+// `bytes` from one character set to another through iconv ("UTF-8", "GB18030", "GBK"); std::nullopt when a
+// character has no place in the target or the input is not valid in the source.
+std::optional<QByteArray> ConvertEncoding(const QByteArray &bytes, const char *to, const char *from);
 // The local computer's name (at most 255 characters), or "Unkown".
 QString GetComputerNameText();
 

@@ -446,7 +446,7 @@ const Rule rules[] = {
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(
-    Sales, SettlementRules, ::testing::ValuesIn(rules), [](const auto &info) { return std::string(info.param.name); });
+    Sales, SettlementRules, ::testing::ValuesIn(rules), [](const auto &rule) { return std::string(rule.param.name); });
 
 TEST_F(Sales, OneReceiptSettlesManyBillsInAsManyStatementsAsOne)
 {

@@ -2,6 +2,7 @@
 
 #include "messages.h"
 #include "sqltext.h"
+#include "texthelpers.h"
 
 #include <QDate>
 
@@ -31,22 +32,6 @@ const Comparison NumberComparisons[] = {
     {msg::CondLessEqual, "<=", " <= "},
     {msg::CondNotEqual, "<>", " <> "},
 };
-
-// Delphi's StrToInt range, with the floor the dialog sets.
-std::optional<qint64> conditionInteger(const QString &text)
-{
-    const QString t = text.trimmed();
-    const QString digits = t.startsWith(u'-') || t.startsWith(u'+') ? t.mid(1) : t;
-    if (digits.isEmpty() || digits.size() > 10)
-        return std::nullopt;
-    for (const QChar c : digits)
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    const qint64 value = t.toLongLong();
-    if (value < -99999998 || value > 2147483647)
-        return std::nullopt;
-    return value;
-}
 
 QString column(const ConditionRow &row)
 {
@@ -115,18 +100,19 @@ Comparisons ComparisonsFor(int dType)
 
 std::optional<QString> ConditionNumber(const QString &text)
 {
+    if (!IsNumberText(text))
+        return std::nullopt;
     const qsizetype dot = text.indexOf(u'.');
-    if (dot < 0) {
-        const auto whole = conditionInteger(text);
-        return whole ? std::optional(QString::number(*whole)) : std::nullopt;
-    }
-    const QString before = text.left(dot).trimmed(), after = text.mid(dot + 1).trimmed();
-    const auto whole = conditionInteger(before);
-    if (!whole || !conditionInteger(after) || after.startsWith(u'-') || after.startsWith(u'+'))
+    const QString before = text.left(dot < 0 ? text.size() : dot).trimmed();
+    const QString whole = QString::number(before.toInt());
+    if (dot < 0)
+        return whole;
+    // The fraction is written as typed, so it must be bare digits ("1.-2" would read as a subtraction).
+    const QString after = text.mid(dot + 1).trimmed();
+    if (after.startsWith(u'-') || after.startsWith(u'+'))
         return std::nullopt;
     // "-0.5" keeps its sign although its whole part reads as 0.
-    const QString sign = before.startsWith(u'-') && *whole == 0 ? u"-"_qs : QString();
-    return sign + QString::number(*whole) + u'.' + after;
+    return (before.startsWith(u'-') && before.toInt() == 0 ? u"-"_qs : QString()) + whole + u'.' + after;
 }
 
 std::optional<QString> BirthdayValue(const QString &text)

@@ -55,8 +55,8 @@ struct Comparisons
 };
 Comparisons ComparisonsFor(int dType);
 
-// A number as conditions accept it: an integer (not below -99999998) or two integers around a ".", each
-// trimmed; returned in plain form ("12. 50" → "12.50"). std::nullopt for anything else.
+// A number as conditions accept it (`IsNumberText`, with a fraction of bare digits), in plain form
+// ("12. 50" → "12.50"); std::nullopt for anything else.
 std::optional<QString> ConditionNumber(const QString &text);
 // A birthday as "MM-DD" ("6-12" → "06-12"); std::nullopt when not a real month and day.
 std::optional<QString> BirthdayValue(const QString &text);

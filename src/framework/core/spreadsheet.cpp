@@ -1,6 +1,7 @@
 #include "spreadsheet.h"
 
 #include "messages.h"
+#include "texthelpers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +10,6 @@
 #include <QXmlStreamReader>
 #include <cmath>
 #include <freexl.h>
-#include <iconv.h>
 #include <minizip/unzip.h>
 
 namespace tamsa {
@@ -317,21 +317,8 @@ std::optional<QList<Sheet>> readXls(const QString &path, QString *error)
 
 std::optional<QString> fromGb18030(const QByteArray &bytes)
 {
-    iconv_t cd = iconv_open("UTF-8", "GB18030");
-    if (cd == reinterpret_cast<iconv_t>(-1)) // NOLINT(performance-no-int-to-ptr): iconv_open's failure value
-        return std::nullopt;
-    QByteArray out(bytes.size() * 2 + 16, Qt::Uninitialized);
-    QByteArray in = bytes;
-    char *inPtr = in.data();
-    size_t inLeft = static_cast<size_t>(in.size());
-    char *outPtr = out.data();
-    size_t outLeft = static_cast<size_t>(out.size());
-    const size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (done == static_cast<size_t>(-1))
-        return std::nullopt;
-    out.truncate(out.size() - static_cast<qsizetype>(outLeft));
-    return QString::fromUtf8(out);
+    const auto utf8 = ConvertEncoding(bytes, "UTF-8", "GB18030");
+    return utf8 ? std::optional(QString::fromUtf8(*utf8)) : std::nullopt;
 }
 
 std::optional<QList<Sheet>> readCsv(const QString &path, const QByteArray &bytes, QString *error)

@@ -180,17 +180,24 @@ void TfrmBarCodeList::printItem(QAction *item)
         buildMenu();
         return;
     }
-    const ReportData &data = reportData();
-    if (data.dataSet(Data1)->rowCount() == 0)
+    const ReportData &rows = reportData();
+    if (rows.dataSet(Data1)->rowCount() == 0)
         return;
     StandardTemplateSpec spec;
     spec.title = msg::BarCodeListCaption;
-    for (const ColumnSpec &c : DBGridEh1->columns())
-        if (c.visible)
-            spec.columns << GridColumn {c.field, c.title, pixelsToMm(c.width)};
+    for (const ColumnSpec &c : DBGridEh1->columns()) {
+        if (!c.visible)
+            continue;
+        GridColumn column;
+        column.field = c.field;
+        column.title = c.title;
+        column.width = pixelsToMm(c.width);
+        column.format = c.format;
+        spec.columns << column;
+    }
     ReportVariables variables;
     SetReportVariables(variables);
-    const PreparedReport report = layoutReport(makeStandardTemplate(spec), data, variables);
+    const PreparedReport report = layoutReport(makeStandardTemplate(spec), rows, variables);
     if (previewBeforePrint())
         prompts->preview(this, report);
     else

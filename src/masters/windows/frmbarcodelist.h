@@ -32,6 +32,7 @@ public:
     QString moduleCode() const override { return ModuleCode; }
     tamsa::AppContext &appContext() override { return context(); }
     const tamsa::reports::ReportData &reportData() override;
+    using TfrmCommonBase::SetReportVariables;
     void SetReportVariables(tamsa::reports::ReportVariables &variables) override;
     bool previewBeforePrint() override { return context().session.printPreview; }
     QWidget *hostWidget() override { return this; }

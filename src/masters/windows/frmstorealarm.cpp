@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "questions.h"
 #include "showmsg.h"
+#include "sqltext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "pelorin.h"
 #include "smsgateway.h"
+#include "texthelpers.h"
 
 #include <QByteArray>
 #include <array>
-#include <iconv.h>
 
 namespace tamsa {
 
@@ -11,34 +11,16 @@ namespace {
 
 constexpr int InvalidArgument = PELORIN_INVALID_ARGUMENT;
 
-// Converts between UTF-8 and the library's code page; nullopt when a character has no place in it.
-std::optional<QByteArray> convert(const QByteArray &in, const char *to, const char *from)
-{
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) // NOLINT(performance-no-int-to-ptr): iconv_open's failure value
-        return std::nullopt;
-    QByteArray out(in.size() * 4 + 4, '\0');
-    char *inPtr = const_cast<char *>(in.constData()); // NOLINT(cppcoreguidelines-pro-type-const-cast): iconv's API
-    size_t inLeft = static_cast<size_t>(in.size());
-    char *outPtr = out.data();
-    size_t outLeft = static_cast<size_t>(out.size());
-    const size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (done == static_cast<size_t>(-1))
-        return std::nullopt;
-    out.truncate(out.size() - static_cast<qsizetype>(outLeft));
-    return out;
-}
-
+// The library's code page; nullopt when a character has no place in it.
 std::optional<QByteArray> toGb(const QString &text)
 {
-    return convert(text.toUtf8(), "GBK", "UTF-8");
+    return ConvertEncoding(text.toUtf8(), "GBK", "UTF-8");
 }
 
 QString fromGb(const char *bytes)
 {
     const QByteArray raw(bytes);
-    const auto utf8 = convert(raw, "UTF-8", "GB18030");
+    const auto utf8 = ConvertEncoding(raw, "UTF-8", "GB18030");
     return QString::fromUtf8(utf8 ? *utf8 : raw);
 }
 
