@@ -554,10 +554,11 @@ struct Ledger
 
 bool expectedRefusal(const QString &m)
 {
-    static const QStringList plain = {msg::BillSaveFailed + msg::BillOverReturn, msg::BillBuyReturnedNoRed,
-        msg::BillAlreadyRed, msg::BillGone, msg::BillChanged, msg::BillSaveFailed + msg::BillSaleOverReturn,
-        msg::BillSaveFailed + msg::PayOverSettled, msg::BillSaveFailed + msg::ChargeOverSettled,
-        msg::BillSaleReceivedNoRed, msg::BillBuyPaidNoRed, msg::PayAmountEmpty, msg::ChargeAmountEmpty};
+    static const QStringList plain
+        = {msg::BillSaveFailed + msg::BillOverReturn, msg::BillBuyReturnedNoRed, msg::BillAlreadyRed, msg::BillGone,
+            msg::BillChanged, msg::BillSaveFailed + msg::BillSaleOverReturn, msg::BillSaveFailed + msg::PayOverSettled,
+            msg::BillSaveFailed + msg::ChargeOverSettled, msg::BillSaleReceivedNoRed, msg::BillBuyPaidNoRed,
+            msg::BillBuyPaidNoDelete, msg::PayAmountEmpty, msg::ChargeAmountEmpty};
     if (plain.contains(m))
         return true;
     // A save shows the refusal after its failure text, a reversal shows it alone.
