@@ -7,6 +7,7 @@
 //  - one receipt settling 1,000 open sales.
 // Usage: bench_bills [LINES] [RUNS] [BILLS]
 #include "benchmeasure.h"
+#include "benchpurchase.h"
 #include "benchserver.h"
 #include "billengine.h"
 #include "serversettings.h"
@@ -22,36 +23,6 @@ using namespace tamsa::bench;
 using namespace tamsa::bills;
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-Bill purchase(int lines, const QString &partner = u"SupplierId"_qs)
-{
-    Bill b;
-    b.head.set(u"BillDate"_qs, QDate::currentDate());
-    b.head.set(partner, qint64(1));
-    b.head.set(u"StoreId"_qs, qint64(1));
-    for (int i = 0; i < lines; ++i) {
-        BillLine line;
-        line.row.set(u"GoodsId"_qs, qint64(i + 1));
-        line.row.set(u"Price"_qs, Decimal(10 + i % 7));
-        for (qint64 color = 1; color <= 5; ++color)
-            for (qint64 size = 1; size <= 2; ++size) {
-                Row cs;
-                cs.set(u"ColorId"_qs, color);
-                cs.set(u"SizeId"_qs, size);
-                cs.set(u"Quantity"_qs, Decimal(2));
-                line.cs.push_back(cs);
-            }
-        line.row.set(u"Quantity"_qs, Decimal(20));
-        b.lines.push_back(line);
-    }
-    return b;
-}
 
 // The same rows without the engine: master, lines and colour-size rows as bulk inserts, then one upsert of the
 // stock; one transaction.

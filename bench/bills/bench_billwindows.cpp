@@ -4,6 +4,7 @@
 //  - opening a stored 500-line purchase (10 colour-size rows per line) in the window; target 0.3 s.
 // Usage: bench_billwindows [GOODS] [RUNS]
 #include "benchmeasure.h"
+#include "benchpurchase.h"
 #include "benchserver.h"
 #include "billengine.h"
 #include "frmbill.h"
@@ -21,39 +22,6 @@
 using namespace tamsa;
 using namespace tamsa::bench;
 using namespace tamsa::bills;
-
-namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-Bill purchase(int lines)
-{
-    Bill b;
-    b.head.set(u"BillDate"_qs, QDate::currentDate());
-    b.head.set(u"SupplierId"_qs, qint64(1));
-    b.head.set(u"StoreId"_qs, qint64(1));
-    for (int i = 0; i < lines; ++i) {
-        BillLine line;
-        line.row.set(u"GoodsId"_qs, qint64(i + 1));
-        line.row.set(u"Price"_qs, Decimal(10 + i % 7));
-        for (qint64 color = 1; color <= 5; ++color)
-            for (qint64 size = 1; size <= 2; ++size) {
-                Row cs;
-                cs.set(u"ColorId"_qs, color);
-                cs.set(u"SizeId"_qs, size);
-                cs.set(u"Quantity"_qs, Decimal(2));
-                line.cs.push_back(cs);
-            }
-        b.lines.push_back(line);
-    }
-    return b;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

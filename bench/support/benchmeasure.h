@@ -1,10 +1,13 @@
-// What every benchmark measures with: wall time since a start and the process's resident memory.
+// What every benchmark measures with: wall time since a start, the median of runs and the process's resident
+// memory.
 #pragma once
 
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace tamsa::bench {
 
@@ -13,6 +16,12 @@ using Clock = std::chrono::steady_clock;
 inline double seconds(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 // VmRSS of /proc/self/status; 0 when it cannot be read.
