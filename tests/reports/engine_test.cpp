@@ -46,6 +46,8 @@ TEST(Expressions, EvaluateAsDocumented)
         {u"[FormatFloat('0.##', 2.5)]", u"2.5"},
         {u"[FormatFloat('#.00', 0.5)]", u".50"},
         {u"[FormatFloat('0.00', -0.001)]", u"0.00"},
+        {u"[FormatFloat('0.0000000000', 99999999999999999999999999999999999999)]",
+            u"99999999999999999999999999999999999999.0000000000"},
         {u"[FormatDateTime('yyyy年mm月dd日', Master.Day)]", u"2026年03月05日"},
         {u"[Copy('ABCDEF', 2, 3)]", u"BCD"},
         {u"[not (1 = 2) and 'a' <> 'b']", u"True"},

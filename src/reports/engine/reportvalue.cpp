@@ -117,13 +117,16 @@ QString formatSection(const QString &format, const Decimal &absValue)
     const int required = int(fracPart.count(u'0'));
     const int optional = int(fracPart.count(u'#'));
     // Delphi places required zeros first; "0.0#" means one required, one optional.
-    QString text = absValue.rounded(required + optional).toString();
+    // Only rounded when it has more decimals than shown: widening the scale of a 38-digit value would overflow,
+    // and the missing zeros are added below anyway.
+    const int shown = required + optional;
+    QString text = (absValue.scale() > shown ? absValue.rounded(shown) : absValue).toString();
     QString ip = text, fp;
     if (const qsizetype d = text.indexOf(u'.'); d >= 0) {
         ip = text.left(d);
         fp = text.mid(d + 1);
     }
-    while (fp.size() < required + optional)
+    while (fp.size() < shown)
         fp += u'0';
     while (fp.size() > required && fp.endsWith(u'0'))
         fp.chop(1);
