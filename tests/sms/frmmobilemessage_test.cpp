@@ -7,6 +7,7 @@
 #include "fixture.h"
 #include "frmmobilemessage.h"
 #include "frmselect.h"
+#include "gridcorner.h"
 #include "inifile.h"
 #include "messages.h"
 #include "questions.h"
@@ -18,12 +19,14 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +90,12 @@ protected:
     {
         return QTest::qWaitFor([&] { return !w.sending(); }, 10000);
     }
+    // Shown, and the connect it starts has answered.
+    static void showConnected(TfrmMobileMessage &w)
+    {
+        w.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.connecting(); }, 10000));
+    }
 
     TestDatabase db;
     Session session;
@@ -139,7 +148,7 @@ TEST_F(SmsWindowTest, ConnectionPanelForEveryAnswer)
         testkit::shorten_timings(gw.port());
         c.setup(*this);
         TfrmMobileMessage w(ctx);
-        w.show();
+        showConnected(w);
         EXPECT_EQ(w.lblConnection->text(), c.connection) << c.what;
         EXPECT_EQ(w.lblBalance->text(), c.balance) << c.what;
         w.done(0);
@@ -151,6 +160,7 @@ TEST_F(SmsWindowTest, ConnectionPanelForEveryAnswer)
     const auto before = gw.log().all().size();
     TfrmMobileMessage w(ctx);
     w.show();
+    EXPECT_FALSE(w.connecting());
     EXPECT_EQ(w.lblConnection->text(), QString());
     EXPECT_EQ(gw.log().all().size(), before);
     w.Button1->click();
@@ -159,12 +169,50 @@ TEST_F(SmsWindowTest, ConnectionPanelForEveryAnswer)
     w.done(0);
 }
 
+TEST_F(SmsWindowTest, ConnectsWhileTheWindowKeepsAnswering)
+{
+    writeSettings();
+    PelorinGateway patient {60}; // the held login must not run out on a loaded machine
+    ctx.sms = &patient;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    gw.responder().on(1, [released](const sim::Received &) {
+        released.wait();
+        return sim::Reply::of(sim::packet(1, sim::login_answer(7)));
+    });
+    TfrmMobileMessage w(ctx);
+    auto releaseOnExit = qScopeGuard([&] { release.set_value(); }); // before the window waits for its connect
+    w.show();
+    ASSERT_TRUE(gw.log().wait_count(1, 1));
+
+    // The login is held at the server: the window's events are still handled, the gateway's buttons off.
+    bool handled = false;
+    QTimer::singleShot(0, &w, [&] { handled = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handled; }, 10000));
+    EXPECT_TRUE(w.connecting());
+    const QList<QPushButton *> gatewayButtons {w.btnSend, w.btnReceive, w.btnSave, w.Button1};
+    for (QPushButton *b : gatewayButtons)
+        EXPECT_FALSE(b->isEnabled()) << qPrintable(b->objectName());
+    w.btnSave->click();
+    EXPECT_TRUE(sink.messages.isEmpty());
+
+    releaseOnExit.dismiss();
+    release.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.connecting(); }, 10000));
+    EXPECT_EQ(w.lblConnection->text(), msg::SmsConnected);
+    EXPECT_EQ(w.lblBalance->text(), u"可用短信数:100"_qs);
+    for (QPushButton *b : gatewayButtons)
+        EXPECT_TRUE(b->isEnabled()) << qPrintable(b->objectName());
+    w.done(0);
+    ctx.sms = &gateway;
+}
+
 TEST_F(SmsWindowTest, SendsEachRowAndShowsItsResult)
 {
     writeSettings();
     gw.responder().on(101, refuse("13800000002"));
     TfrmMobileMessage w(ctx);
-    w.show();
+    showConnected(w);
     ASSERT_EQ(w.lblConnection->text(), msg::SmsConnected);
     for (const char *phone : {"13800000001", "13800000002", "13800000003"})
         w.sendList()->append({QString(), QString::fromLatin1(phone)});
@@ -209,7 +257,7 @@ TEST_F(SmsWindowTest, CancelStopsAfterTheNumberBeingSent)
         return sim::Reply::of(sim::packet(101, sim::send_answer(answer)));
     });
     TfrmMobileMessage w(ctx);
-    w.show();
+    showConnected(w);
     w.sendList()->append({QString(), u"13800000001,13800000002"_qs});
     w.sendList()->append({QString(), u"13800000003"_qs});
     w.btnSend->click();
@@ -238,7 +286,7 @@ TEST_F(SmsWindowTest, RecipientsFromAFileAndFromTheChoosers)
     const OpenFileChooser previous
         = setOpenFileChooser([&](QWidget *, const QString &, const QString &) { return chosen; });
     TfrmMobileMessage w(ctx);
-    w.show();
+    showConnected(w);
     w.sendList()->append({u"旧"_qs, u"13900000000"_qs});
     struct Case
     {
@@ -301,7 +349,7 @@ TEST_F(SmsWindowTest, MessagesWaitInTheLibraryWhileTheDatabaseRefuses)
         return sim::Reply::of(sim::packet(53, sim::inbox_answer({{"13800000001", "\xD2\xBB"}})));
     });
     TfrmMobileMessage w(ctx);
-    w.show();
+    showConnected(w);
     ASSERT_EQ(w.lblConnection->text(), msg::SmsConnected);
     gw.push(sim::packet(53, sim::inbox_answer({{"13800000002", "\xB6\xFE"}})));
     // The first message came with connecting; the pushed one may still be on its way, and either way the
@@ -342,11 +390,12 @@ TEST_F(SmsWindowTest, SavesSettingsOnlyAfterAConnection)
 {
     writeSettings();
     TfrmMobileMessage w(ctx);
-    w.show();
+    showConnected(w);
     w.edtUser->setText(u"other"_qs);
     w.edtPass->setText(u"新密码9"_qs);
     w.chkGateway->setChecked(false);
     w.btnSave->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.connecting(); }, 10000));
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(texts().join(u'|'));
     EXPECT_EQ(QFile::permissions(ini), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     QFile f(ini);
@@ -362,6 +411,7 @@ TEST_F(SmsWindowTest, SavesSettingsOnlyAfterAConnection)
     answer_login(sim::login_answer(7, 1));
     w.edtUser->setText(u"third"_qs);
     w.Button1->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.connecting(); }, 10000));
     EXPECT_EQ(texts(), QStringList {msg::SmsCannotConnect});
     EXPECT_EQ(w.lblConnection->text(), msg::SmsLoginRefused);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -378,6 +428,11 @@ TEST_F(SmsWindowTest, InputRules)
     EXPECT_FALSE(w.GroupBox2->isEnabled());
     EXPECT_EQ(w.cmbProxyType->currentText(), u"SOCK 5"_qs);
     EXPECT_EQ(w.edtProxyPort->text(), u"8000"_qs);
+    for (QTableView *grid : {w.DBGridEh1, w.DBGridEh2->view()}) {
+        EXPECT_EQ(RowNumberTitle(grid), u"序号"_qs) << qPrintable(grid->objectName());
+        EXPECT_EQ(grid->verticalHeader()->width(), 30);
+    }
+    EXPECT_FALSE(w.grab().isNull());
     w.chkProxy->setChecked(true);
     EXPECT_TRUE(w.GroupBox2->isEnabled());
 

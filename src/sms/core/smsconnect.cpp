@@ -2,6 +2,8 @@
 
 #include "messages.h"
 
+#include <QThread>
+
 namespace tamsa {
 
 bool SmsSettingsComplete(const SmsSettings &s)
@@ -46,6 +48,27 @@ QString SmsConnectText(int result)
 QString SmsBalanceText(int balance)
 {
     return balance < 0 ? msg::SmsBalanceUnknown : msg::SmsBalance + QString::number(balance);
+}
+
+SmsConnectRun::SmsConnectRun(SmsGateway &gateway, SmsSettings settings, QObject *parent)
+    : QObject(parent)
+    , m_gateway(gateway)
+    , m_settings(std::move(settings))
+{ }
+
+SmsConnectRun::~SmsConnectRun()
+{
+    if (m_thread)
+        m_thread->wait();
+}
+
+void SmsConnectRun::start()
+{
+    m_thread.reset(QThread::create([this] {
+        const int result = ConnectSms(m_gateway, m_settings);
+        emit finished(result, result == 0 ? m_gateway.balance() : -1);
+    }));
+    m_thread->start();
 }
 
 } // namespace tamsa

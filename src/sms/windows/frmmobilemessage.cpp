@@ -3,6 +3,7 @@
 #include "datagrid.h"
 #include "errorguard.h"
 #include "filedialogs.h"
+#include "gridcorner.h"
 #include "messages.h"
 #include "questions.h"
 #include "recipientimport.h"
@@ -34,6 +35,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 using namespace tamsa;
 
@@ -118,6 +120,7 @@ QWidget *TfrmMobileMessage::buildSendPage()
     DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridEh1->verticalHeader()->setFixedWidth(30);
+    SetRowNumberTitle(DBGridEh1, msg::RowNumberTitle);
     DBGridEh1->horizontalHeader()->setStretchLastSection(true);
     DBGridEh1->setColumnWidth(SendListModel::Phone, 180);
     DBGridEh1->setColumnWidth(SendListModel::Name, 120);
@@ -176,6 +179,8 @@ QWidget *TfrmMobileMessage::buildReceivePage()
     DBGridEh2->setColumns({column(u"STime"_qs, u"时间"_qs, 140), column(u"Phone"_qs, u"电话"_qs, 110),
         column(u"Message"_qs, u"信息"_qs, 300)});
     DBGridEh2->setEditable(false);
+    DBGridEh2->view()->verticalHeader()->setFixedWidth(30);
+    SetRowNumberTitle(DBGridEh2->view(), msg::RowNumberTitle);
     btnClearAll = new QPushButton(u"清空(&C)"_qs, page);
     btnClearAll->setObjectName(u"btnClearAll"_qs);
     btnDel = new QPushButton(u"删除(&D)"_qs, page);
@@ -336,20 +341,40 @@ SmsSettings TfrmMobileMessage::settingsFromForm() const
     return s;
 }
 
-int TfrmMobileMessage::ConnectServer()
+bool TfrmMobileMessage::ConnectServer()
 {
-    const SmsSettings s = settingsFromForm();
-    if (!SmsSettingsComplete(s))
-        return -1;
-    int result = 0;
-    {
-        const WaitCursor wait;
-        result = ConnectSms(gateway(), s);
-    }
+    SmsSettings s = settingsFromForm();
+    if (connecting() || sending() || !SmsSettingsComplete(s))
+        return false;
+    lblConnection->clear();
+    m_connect = std::make_unique<SmsConnectRun>(gateway(), std::move(s));
+    connect(m_connect.get(), &SmsConnectRun::finished, this,
+        [this](int result, int balance) { guarded([&] { connectFinished(result, balance); }); });
+    enableGatewayButtons();
+    m_connect->start();
+    return true;
+}
+
+void TfrmMobileMessage::connectFinished(int result, int balance)
+{
+    if (!m_connect)
+        return; // the window closed while the answer was on its way
+    const SmsSettings settings = m_connect->settings();
+    m_connect.release()->deleteLater(); // its thread has ended; the object goes once this signal is handled
+    const bool save = std::exchange(m_saveAfterConnect, false);
+    enableGatewayButtons();
     lblConnection->setText(SmsConnectText(result));
     if (result == 0)
-        showBalance(gateway().balance());
-    return result;
+        showBalance(balance);
+    if (!save)
+        return;
+    if (result != 0) {
+        ShowMsg(msg::SmsCannotConnect, QString(), MsgNotice);
+        return;
+    }
+    const QString path = connectionIniPath();
+    if (!WriteSmsSettings(path, settings))
+        ShowMsg(msg::SmsSettingsNotSaved.arg(path), MsgError);
 }
 
 void TfrmMobileMessage::showBalance(int balance)
@@ -359,20 +384,18 @@ void TfrmMobileMessage::showBalance(int balance)
 
 void TfrmMobileMessage::btnSaveClick()
 {
-    if (sending())
+    if (sending() || connecting())
         return;
-    if (ConnectServer() != 0) {
+    if (!ConnectServer()) {
         ShowMsg(msg::SmsCannotConnect, QString(), MsgNotice);
         return;
     }
-    const QString path = connectionIniPath();
-    if (!WriteSmsSettings(path, settingsFromForm()))
-        ShowMsg(msg::SmsSettingsNotSaved.arg(path), MsgError);
+    m_saveAfterConnect = true;
 }
 
 void TfrmMobileMessage::btnSendClick()
 {
-    if (sending() || !AskYesNo(this, msg::SmsAskSend, msg::SmsSendTitle, MsgNotice))
+    if (sending() || connecting() || !AskYesNo(this, msg::SmsAskSend, msg::SmsSendTitle, MsgNotice))
         return;
     QList<SmsSendRow> rows;
     for (int r = 0; r < m_list->rowCount(); ++r)
@@ -401,11 +424,18 @@ void TfrmMobileMessage::sendFinished(int balance)
     showBalance(balance);
 }
 
+void TfrmMobileMessage::enableGatewayButtons()
+{
+    const bool busy = sending() || connecting();
+    for (QWidget *w : std::initializer_list<QWidget *> {btnSend, btnSave, Button1, btnReceive})
+        w->setEnabled(!busy);
+}
+
 void TfrmMobileMessage::setSendingState(bool on)
 {
     m_list->setLocked(on);
-    for (QWidget *w : std::initializer_list<QWidget *> {btnSend, btnReceiveMan, btnSave, Button1, btnReceive})
-        w->setEnabled(!on);
+    btnReceiveMan->setEnabled(!on);
+    enableGatewayButtons();
     for (QAction *a : PopupMenu1->actions())
         if (a != mnuShowAll && a != mnuShowSucceeded && a != mnuShowFailed)
             a->setEnabled(!on);
@@ -423,7 +453,7 @@ int TfrmMobileMessage::currentSourceRow() const
 
 void TfrmMobileMessage::btnReceiveClick()
 {
-    if (sending())
+    if (sending() || connecting())
         return;
     // The list shows what was stored also when storing stopped at a failing message.
     struct Refresh
@@ -487,6 +517,7 @@ void TfrmMobileMessage::done(int result)
         m_run->cancel();
         m_run.reset(); // waits for the number being sent
     }
+    m_connect.reset(); // the library ends a login that does not come within its time limit
     TfrmDialogBase::done(result);
     gateway().disconnect();
 }

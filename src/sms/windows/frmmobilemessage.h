@@ -1,7 +1,7 @@
 // "短信管理": sends one text to a list of numbers (on a thread of its own, with progress and a cancel),
 // collects the messages that arrived into M_Message, and keeps the SMS service's settings in
-// Connection.ini. The gateway comes from the context; the window connects when shown and on "连接",
-// and disconnects when it closes.
+// Connection.ini. The gateway comes from the context; the window connects when shown and on "连接"
+// (on a thread of its own, the gateway's buttons off meanwhile), and disconnects when it closes.
 #pragma once
 
 #include "frmbase.h"
@@ -24,6 +24,7 @@ class QTabWidget;
 class QTableView;
 
 namespace tamsa {
+class SmsConnectRun;
 class SmsGateway;
 class SmsSendRun;
 struct SmsSettings;
@@ -38,8 +39,9 @@ public:
 
     bool InitForm() override;
 
-    // Proxy, login and balance; shows the result in the status panels and returns the gateway's answer.
-    int ConnectServer();
+    // Starts the proxy, login and balance off the UI thread; their result goes to the status panels.
+    // False, with nothing shown, when the settings are incomplete.
+    bool ConnectServer();
     void btnSaveClick();
     void btnSendClick();
     void btnReceiveClick();
@@ -48,6 +50,7 @@ public:
     void importRecipients();
     void addRecipientFrom(RecipientSource source);
     bool sending() const { return m_run != nullptr; }
+    bool connecting() const { return m_connect != nullptr; }
 
     QTabWidget *PageControl1;
     QLabel *lblBalance, *lblConnection; // the status bar's two panels
@@ -76,7 +79,7 @@ public:
     tamsa::SendListModel *sendList() const { return m_list; }
     tamsa::SendListFilter *sendFilter() const { return m_filter; }
 
-    // Cancels a send (waiting for the number being sent), then disconnects.
+    // Cancels a send (waiting for the number being sent) and waits for a connect, then disconnects.
     void done(int result) override;
 
 protected:
@@ -91,13 +94,17 @@ private:
     void showSettings(const tamsa::SmsSettings &settings);
     void showBalance(int balance);
     void refreshMessages();
+    void connectFinished(int result, int balance);
     void sendFinished(int balance);
     void setSendingState(bool on);
+    void enableGatewayButtons();
     int currentSourceRow() const;
     tamsa::SmsGateway &gateway() const;
 
     tamsa::SendListModel *m_list;
     tamsa::SendListFilter *m_filter;
     std::unique_ptr<tamsa::SmsSendRun> m_run;
+    std::unique_ptr<tamsa::SmsConnectRun> m_connect;
+    bool m_saveAfterConnect = false; // "保存设置": the settings are written once the connect succeeds
     qint64 m_operatorId = 0;
 };
