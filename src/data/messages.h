@@ -532,4 +532,15 @@ inline const QString SmsNameColumn = u"接收人"_qs;
 inline const QString SmsStatusColumn = u"状态"_qs;
 inline const QString SmsNoSettings = u"Connection.ini 中没有完整的短信服务器设置。"_qs;
 
+// ---- The multi-select goods chooser ----------------------------------------------------------
+inline const QString GoodsChooserCaption = u"选择货品"_qs;
+inline const QString GoodsChooserByBarCode = u"按条码过滤"_qs;
+inline const QString GoodsChooserFilterLabel = u"过滤条件(&F)："_qs;
+inline const QString GoodsChooserSearch = u"过滤"_qs;
+inline const QString GoodsChooserAddNew = u"新增货品(&N)"_qs;
+inline const QString GoodsChooserAdd = u"添加(&A)"_qs;
+inline const QString GoodsChooserChoose = u"选中(&O)"_qs;
+inline const QString GoodsChooserClose = u"退出(&C)"_qs;
+inline const QString GoodsChooserHint = u"只显示了前200条记录,如要得到更多记录请用过滤"_qs;
+
 } // namespace tamsa::msg

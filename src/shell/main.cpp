@@ -2,6 +2,7 @@
 #include "conditionpickers.h"
 #include "fonts.h"
 #include "frmmain.h"
+#include "frmselectgoods.h"
 #include "localcluster.h"
 #include "serversettings.h"
 #include "smsgateway.h"
@@ -56,6 +57,8 @@ int main(int argc, char **argv)
     context.sms = &sms;
     context.pickConditionValue
         = [&context](QWidget *owner, int rType) { return PickConditionValue(context, owner, rType); };
+    context.chooseGoods = [&context](QWidget *owner, const QString &text, const QString &storeId,
+                              const GoodsPickedHandler &picked) { ChooseGoods(context, owner, text, storeId, picked); };
     TfrmMain main(context, tamsa::connectionIniPath());
     // A start-up that did not complete (failed, refused or cancelled) is a failed run.
     if (!main.StartUp())

@@ -306,16 +306,20 @@ TEST_F(FormsTest, QuickFindGoodsPicksOneMatchElseOpensTheChooser)
     db.connection().exec(
         u"insert into B_Goods (GoodsId, Code, Name) values (1, 'TS01', 'T恤'), (2, 'TS02', '衬衫')"_qs);
     QStringList chooserTexts;
-    const auto previous
-        = TfrmDialogBase::setGoodsChooser([&](TfrmDialogBase *, const QString &text) { chooserTexts << text; });
+    ctx.chooseGoods = [&](QWidget *owner, const QString &text, const QString &storeId, const auto &picked) {
+        EXPECT_TRUE(storeId.isEmpty());
+        EXPECT_NE(dynamic_cast<PickingDialog *>(owner), nullptr);
+        chooserTexts << text;
+        if (text.isEmpty())
+            picked(42, true); // what the chooser picks reaches the dialog
+    };
     PickingDialog d(ctx);
     QLineEdit field;
     for (const QString &typed : {u"TS02"_qs, u"TS"_qs, u"无此货"_qs, QString()}) {
         field.setText(typed);
         d.QuickFindGoods(&field);
     }
-    TfrmDialogBase::setGoodsChooser(previous);
-    EXPECT_EQ(d.picked, QList<int> {2});
+    EXPECT_EQ(d.picked, (QList<int> {2, 42}));
     EXPECT_EQ(chooserTexts, (QStringList {u"TS"_qs, u"无此货"_qs, QString()}));
 }
 

@@ -31,6 +31,11 @@ struct AppContext
     // nothing when cancelled. The master files provide it; without them nothing can be picked.
     std::function<std::optional<PickedValue>(QWidget *owner, int rType)> pickConditionValue
         = [](QWidget *, int) { return std::optional<PickedValue>(); };
+    // Opens the goods chooser over `owner` with the typed text and the store whose stock it shows (empty:
+    // all); each pick goes to `picked` with whether the chooser stays open. The master files provide it.
+    std::function<void(QWidget *owner, const QString &text, const QString &storeId,
+        const std::function<void(qint64 goodsId, bool stayOpen)> &picked)>
+        chooseGoods = [](QWidget *, const QString &, const QString &, const auto &) {};
 };
 
 } // namespace tamsa

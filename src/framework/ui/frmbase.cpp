@@ -245,21 +245,6 @@ TfrmDialogBase::TfrmDialogBase(AppContext &context, QWidget *owner)
 
 void TfrmDialogBase::GoodsPicked(int) { }
 
-namespace {
-TfrmDialogBase::GoodsChooser &goodsChooser()
-{
-    static TfrmDialogBase::GoodsChooser chooser;
-    return chooser;
-}
-} // namespace
-
-TfrmDialogBase::GoodsChooser TfrmDialogBase::setGoodsChooser(GoodsChooser chooser)
-{
-    GoodsChooser previous = goodsChooser();
-    goodsChooser() = std::move(chooser);
-    return previous;
-}
-
 void TfrmDialogBase::QuickFindGoods(QLineEdit *field)
 {
     const QString text = field->text();
@@ -268,8 +253,8 @@ void TfrmDialogBase::QuickFindGoods(QLineEdit *field)
         GoodsPicked(static_cast<int>(found.first()));
         return;
     }
-    if (goodsChooser())
-        goodsChooser()(this, text);
+    context().chooseGoods(
+        this, text, QString(), [this](qint64 goodsId, bool) { GoodsPicked(static_cast<int>(goodsId)); });
 }
 
 // ---------------------------------------------------------------------------------------------

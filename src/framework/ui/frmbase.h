@@ -85,14 +85,11 @@ class TfrmDialogBase : public TfrmCommonBase
 {
     Q_OBJECT
 public:
-    // Opens the goods chooser owned by `owner` with the typed text; it reports through GoodsPicked.
-    using GoodsChooser = std::function<void(TfrmDialogBase *owner, const QString &text)>;
-    static GoodsChooser setGoodsChooser(GoodsChooser chooser);
-
     explicit TfrmDialogBase(tamsa::AppContext &context, QWidget *owner = nullptr);
     // A goods chooser reports each chosen goods here; nothing in the base.
     virtual void GoodsPicked(int goodsId);
-    // One goods matching the field's text is picked at once; otherwise the chooser opens with the text.
+    // One goods matching the field's text is picked at once; otherwise the context's goods chooser opens
+    // with the text.
     void QuickFindGoods(class QLineEdit *field);
 };
 

@@ -68,6 +68,16 @@ LookupSpec lookupSpec(LookupKind kind)
         s.idField = u"SizeId"_qs;
         return s;
     }
+    case LookupKind::VIPCard: {
+        LookupSpec s = spec(u"B_VIPCards"_qs, u"CardState = $1 and CardType = $2"_qs, u"选择会员卡"_qs, u"会员卡号"_qs,
+            u"持卡人"_qs, {});
+        s.params = {u"有效"_qs, u"储值卡"_qs};
+        s.codeField = u"CardNo"_qs;
+        s.nameField = u"HolderName"_qs;
+        s.extraColumns = u"Amount"_qs;
+        s.extraCaption = u"卡内余额"_qs;
+        return s;
+    }
     }
     return {};
 }
@@ -128,6 +138,39 @@ Result ReReadByCode(Connection &connection, const LookupSpec &spec, const QStrin
 {
     return connection.exec(
         u"select * from %1 where %2 = $1"_qs.arg(sqlIdentifier(spec.table), sqlIdentifier(spec.codeField)), {code});
+}
+
+Result FindGoodsChoices(Connection &connection, GoodsFilter by, const QString &text, const QString &storeId)
+{
+    Params params;
+    QString store;
+    if (!storeId.trimmed().isEmpty()) {
+        params.push_back(storeId.trimmed());
+        store = u" and s.StoreId::text = $1"_qs;
+    }
+    QString where = u"IsUsed = 1"_qs;
+    if (!text.isEmpty()) {
+        params.push_back(by == GoodsFilter::Code ? likeEscape(text) + u'%' : likeContains(text));
+        const QString slot = u"$%1"_qs.arg(params.size());
+        switch (by) {
+        case GoodsFilter::First:
+            where += u" and (Code like %1 or Name like %1 or BarCode like %1)"_qs.arg(slot);
+            break;
+        case GoodsFilter::Code:
+            where += u" and Code like "_qs + slot;
+            break;
+        case GoodsFilter::Name:
+            where += u" and Name like "_qs + slot;
+            break;
+        case GoodsFilter::BarCode:
+            where += u" and BarCode like "_qs + slot;
+            break;
+        }
+    }
+    return connection.exec(u"select GoodsId, Code, BarCode, Name, Model, Unit1, SPrice1, SPrice2, SPrice3, SPrice4, "
+                           "(select sum(s.Quantity) from D_Stock s where s.GoodsId = B_Goods.GoodsId%1) as StockQty "
+                           "from B_Goods where %2 order by Code::text collate \"C\""_qs.arg(store, where),
+        params);
 }
 
 } // namespace tamsa

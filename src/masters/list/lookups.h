@@ -22,7 +22,8 @@ enum class LookupKind {
     SIOType,
     Goods,
     Color,
-    Size
+    Size,
+    VIPCard // valid stored-value cards, by card number and holder
 };
 
 struct LookupSpec
@@ -55,5 +56,11 @@ Result FindCandidates(Connection &connection, const LookupSpec &spec, FilterBy b
 // Every column of the row with the chosen code (without the master's condition: a chosen row is read back
 // as it is).
 Result ReReadByCode(Connection &connection, const LookupSpec &spec, const QString &code);
+
+// The multi-select goods chooser: goods in use with their prices and the stock of one store (every store when
+// `storeId` is empty; the store never narrows the list), sorted by code. The first filter matches code, name
+// or bar code anywhere; the code filter is a prefix; an empty text lists all.
+enum class GoodsFilter { First, Code, Name, BarCode };
+Result FindGoodsChoices(Connection &connection, GoodsFilter by, const QString &text, const QString &storeId);
 
 } // namespace tamsa

@@ -189,6 +189,7 @@ TAMSA_LOOKUP(LookupPayType, PayType)
 TAMSA_LOOKUP(LookupBank, Bank)
 TAMSA_LOOKUP(LookupSIOType, SIOType)
 TAMSA_LOOKUP(LookupGoods, Goods)
+TAMSA_LOOKUP(LookupVIPCard, VIPCard)
 #undef TAMSA_LOOKUP
 
 namespace {

@@ -60,6 +60,8 @@ bool LookupPayType(tamsa::AppContext &context, const QString &column, const QStr
 bool LookupBank(tamsa::AppContext &context, const QString &column, const QString &value, tamsa::Result &found);
 bool LookupSIOType(tamsa::AppContext &context, const QString &column, const QString &value, tamsa::Result &found);
 bool LookupGoods(tamsa::AppContext &context, const QString &column, const QString &value, tamsa::Result &found);
+// Valid stored-value cards only ("CardNo" is the column callers match).
+bool LookupVIPCard(tamsa::AppContext &context, const QString &column, const QString &value, tamsa::Result &found);
 
 // The colour (size) chooser of one colour (size) group: the chosen id and name, 0 when none was chosen.
 struct ChosenItem
