@@ -82,6 +82,16 @@ std::optional<QString> logInOperator(Connection &connection, const Options &opti
 }
 } // namespace
 
+bool openDatabase(Connection &connection, const Options &options, const QString &database)
+{
+    return open(connection, options, database);
+}
+
+std::optional<QString> logInAs(Connection &connection, const Options &options)
+{
+    return logInOperator(connection, options);
+}
+
 int capitals(const Options &options)
 {
     if (options.positional.size() != 1) {

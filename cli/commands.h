@@ -3,6 +3,11 @@
 #pragma once
 
 #include <QStringList>
+#include <optional>
+
+namespace tamsa {
+class Connection;
+}
 
 namespace tamsa::cli {
 
@@ -10,6 +15,8 @@ struct Options
 {
     QStringList positional;
     QString database, file, server, login, xlsx, json, billNo, operatorCode, scale, to, text, at;
+    QString from, csv, pdf, templateFile, data; // report, template, render
+    QStringList where; // report: FIELD=VALUE, each one --where
     bool serverGiven = false, loginGiven = false;
     bool secondUnit = false; // bill save: lines of Unit 2 are in the second unit
 };
@@ -33,5 +40,17 @@ int bill(const Options &options);
 // through the SMS service of Connection.ini; send prints each number's result, receive stores what arrived
 // in the account set and prints it.
 int sms(const Options &options);
+
+// report MODULECODE [--from DATE --to DATE] [--where FIELD=VALUE]... --csv|--xlsx|--pdf OUT --database NAME
+// [--operator CODE]: a bill list or report as its window shows it to that operator; prints the row count.
+int report(const Options &options);
+// template standard MODULECODE --database NAME: the module's generated standard template (JSON) on stdout.
+int templateCommand(const Options &options);
+// render --template FILE [--data FILE.json] --pdf OUT: a template laid out over the data; prints the page count.
+int render(const Options &options);
+
+// Shared by the subcommands: the account connection (an error line when it fails) and the operator.
+bool openDatabase(Connection &connection, const Options &options, const QString &database);
+std::optional<QString> logInAs(Connection &connection, const Options &options);
 
 } // namespace tamsa::cli

@@ -5,9 +5,11 @@
 #include "showmsg.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -44,6 +46,15 @@ const char Usage[]
       "  sms receive --database NAME [--operator CODE]\n"
       "                                           store the messages that arrived and print them\n"
       "                                           (the SMS service of Connection.ini)\n"
+      "  report MODULECODE [--from DATE --to DATE] [--where FIELD=VALUE]... --csv|--xlsx|--pdf OUT\n"
+      "         --database NAME [--operator CODE]\n"
+      "                                           a bill list or report as that operator sees it; prints\n"
+      "                                           its row count (dates YYYY-MM-DD, default as the window)\n"
+      "  template standard MODULECODE --database NAME\n"
+      "                                           the module's generated standard template (JSON)\n"
+      "  render --template FILE [--data FILE.json] --pdf OUT\n"
+      "                                           lay a template out over {\"master\": [...], \"detail\":\n"
+      "                                           [...], \"variables\": {...}}; prints the page count\n"
       "The server settings come from Connection.ini; --server takes \"(local)\", host[:port]\n"
       "or a socket directory. A password is read from TAMSA_PASSWORD only.\n";
 
@@ -93,6 +104,18 @@ bool parse(const QStringList &args, tamsa::cli::Options &o)
             ok = take(o.text);
         else if (a == u"--at")
             ok = take(o.at);
+        else if (a == u"--from")
+            ok = take(o.from);
+        else if (a == u"--where")
+            ok = take(o.where.emplace_back());
+        else if (a == u"--csv")
+            ok = take(o.csv);
+        else if (a == u"--pdf")
+            ok = take(o.pdf);
+        else if (a == u"--template")
+            ok = take(o.templateFile);
+        else if (a == u"--data")
+            ok = take(o.data);
         else if (a == u"--server")
             ok = take(o.server, &o.serverGiven);
         else if (a == u"--login")
@@ -111,7 +134,13 @@ bool parse(const QStringList &args, tamsa::cli::Options &o)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Drawing a PDF needs fonts, and fonts a GUI application (without a screen).
+    const bool draws = argc > 1 && (qstrcmp(argv[1], "report") == 0 || qstrcmp(argv[1], "render") == 0);
+    if (draws && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> application
+        = draws ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *application;
     tamsa::EmbeddedClusterGuard stopLocalServer;
     StderrSink sink;
     tamsa::setMessageSink(&sink);
@@ -128,6 +157,9 @@ int main(int argc, char **argv)
         {u"demo"_qs, tamsa::cli::demo},
         {u"bill"_qs, tamsa::cli::bill},
         {u"sms"_qs, tamsa::cli::sms},
+        {u"report"_qs, tamsa::cli::report},
+        {u"template"_qs, tamsa::cli::templateCommand},
+        {u"render"_qs, tamsa::cli::render},
     };
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args[0] == u"--help" || args[0] == u"-h") {

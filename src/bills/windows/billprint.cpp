@@ -2,9 +2,7 @@
 
 #include "datagrid.h"
 #include "frmbillbase.h"
-#include "messages.h"
-#include "reportstore.h"
-#include "standardtemplate.h"
+#include "moduletemplate.h"
 
 namespace tamsa::bills {
 
@@ -85,26 +83,9 @@ QWidget *BillReportHost::hostWidget()
 
 void BillReportHost::ensureStandardTemplate()
 {
-    reports::ReportStore store(m_window.connection());
-    if (!store.list(moduleCode()).isEmpty())
-        return;
-    reports::StandardTemplateSpec spec;
-    spec.title = m_window.declaration().title;
-    spec.totalLabelField = u"Code"_qs;
-    for (const ColumnSpec &c : m_window.gdDetail->columns()) {
-        if (!c.visible)
-            continue;
-        reports::GridColumn g;
-        g.field = c.field;
-        g.title = c.title;
-        g.width = reports::pixelsToMm(c.width > 0 ? c.width : 80);
-        g.format = c.format;
-        g.sum = c.field.compare(u"Quantity"_qs, Qt::CaseInsensitive) == 0
-            || c.field.compare(u"Amount"_qs, Qt::CaseInsensitive) == 0;
-        g.align = g.sum ? reports::HAlign::Right : reports::HAlign::Left;
-        spec.columns << g;
-    }
-    store.insert(moduleCode(), msg::RptStandardName, reports::serializeTemplate(reports::makeStandardTemplate(spec)));
+    reports::EnsureStandardTemplate(m_window.connection(), moduleCode(),
+        reports::StandardTemplateFromColumns(
+            m_window.declaration().title, m_window.gdDetail->columns(), {u"Code"_qs, u"Quantity"_qs, u"Amount"_qs}));
 }
 
 } // namespace tamsa::bills

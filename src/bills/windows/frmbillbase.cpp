@@ -3,6 +3,7 @@
 #include "billprint.h"
 #include "datagrid.h"
 #include "errorguard.h"
+#include "frmbilllist.h"
 #include "frmselect.h"
 #include "messages.h"
 #include "printmenu.h"
@@ -82,6 +83,7 @@ TfrmBillBase::TfrmBillBase(AppContext &context, const BillWindowKind &declaratio
     handle(CommonAction::acDelLine, [this] { deleteLine(); });
     handle(CommonAction::acPrevious, [this] { previousBill(); });
     handle(CommonAction::acNext, [this] { nextBill(); });
+    handle(CommonAction::acSearch, [this] { searchBill(); });
     handle(CommonAction::acSetColumn, [this] { SetColumns(gdDetail); });
     handle(CommonAction::acSaveColumnSet, [this] { SaveColumns(gdDetail); });
 }
@@ -433,6 +435,12 @@ void TfrmBillBase::nextBill()
     openBill(CurrentBillNo);
     if (no.isEmpty())
         setActionOn(CommonAction::acNext, false);
+}
+
+void TfrmBillBase::searchBill()
+{
+    // Cancelling the list leaves no bill on show.
+    openBill(SearchBill(context(), ModuleCode, this, ListCondition, ListConditionText, ListRows));
 }
 
 void TfrmBillBase::buildPrintMenu()

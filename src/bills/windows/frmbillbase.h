@@ -5,6 +5,7 @@
 #pragma once
 
 #include "billdocument.h"
+#include "conditions.h"
 #include "frmbase.h"
 
 #include <memory>
@@ -48,6 +49,8 @@ public:
     void deleteLine();
     void previousBill();
     void nextBill();
+    // "查找": the kind's bill list, starting from the condition it was left with; shows the chosen bill.
+    void searchBill();
     // Prints with the report template `item` names (the print menu's actions).
     void printBill(QAction *item);
 
@@ -59,6 +62,9 @@ public:
     QString MasterKeyField = QStringLiteral("BillNo");
     QString CurrentBillNo;
     bool IsNewBill = false;
+    // The bill list's last condition, kept between searches of this window.
+    QString ListCondition, ListConditionText;
+    QList<tamsa::ConditionRow> ListRows;
 
     QFrame *pnlHead;
     QLabel *Label1, *Label2, *Label3;

@@ -5,9 +5,9 @@
 #include "filedialogs.h"
 #include "gridexport.h"
 #include "messages.h"
+#include "moduletemplate.h"
 #include "printmenu.h"
 #include "showmsg.h"
-#include "standardtemplate.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -183,21 +183,10 @@ void TfrmBarCodeList::printItem(QAction *item)
     const ReportData &rows = reportData();
     if (rows.dataSet(Data1)->rowCount() == 0)
         return;
-    StandardTemplateSpec spec;
-    spec.title = msg::BarCodeListCaption;
-    for (const ColumnSpec &c : DBGridEh1->columns()) {
-        if (!c.visible)
-            continue;
-        GridColumn column;
-        column.field = c.field;
-        column.title = c.title;
-        column.width = pixelsToMm(c.width);
-        column.format = c.format;
-        spec.columns << column;
-    }
     ReportVariables variables;
     SetReportVariables(variables);
-    const PreparedReport report = layoutReport(makeStandardTemplate(spec), rows, variables);
+    const PreparedReport report
+        = layoutReport(StandardTemplateFromColumns(msg::BarCodeListCaption, DBGridEh1->columns()), rows, variables);
     if (previewBeforePrint())
         prompts->preview(this, report);
     else

@@ -7,6 +7,7 @@
 #include "frmaddeditbase.h"
 #include "frmimport.h"
 #include "gridexport.h"
+#include "gridprinting.h"
 #include "messages.h"
 #include "questions.h"
 #include "showmsg.h"
@@ -18,11 +19,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <malloc.h>
 #include <memory>
+#include <utility>
 
 using namespace tamsa;
 
@@ -38,6 +42,7 @@ TfrmBaseDataBase::TfrmBaseDataBase(AppContext &context, MasterDeclaration declar
     , cmbFieldList(nullptr)
     , acImport(nullptr)
     , m_decl(std::move(declaration))
+    , m_printing(std::make_unique<tamsa::reports::GridPrinting>(*this, *gdBaseData))
 {
     ModuleCode = VTableID = m_decl.moduleCode;
     gdBaseData->setObjectName(u"gdBaseData"_qs);
@@ -83,13 +88,30 @@ TfrmBaseDataBase::TfrmBaseDataBase(AppContext &context, MasterDeclaration declar
         toolBar()->addAction(acImport);
         connect(acImport, &QAction::triggered, this, [this] { guarded([this] { importRows(); }); });
     }
+    QAction *print = addToolAction(CommonAction::acPrint);
+    print->setMenu(m_printing->menu());
+    if (auto *button = qobject_cast<QToolButton *>(toolBar()->widgetForAction(print)))
+        button->setPopupMode(QToolButton::InstantPopup);
     addToolAction(CommonAction::acSetColumn, msg::SetColumnCaption);
     addToolAction(CommonAction::acSaveColumnSet);
     addToolAction(CommonAction::acClose);
+    m_printing->conditionText = [this] {
+        return edtSearch->text().trimmed().isEmpty() ? QString() : msg::BaseSearchLabel + edtSearch->text().trimmed();
+    };
+    // The whole list prints, also when only its first rows have been read.
+    m_printing->beforePrint = [this] {
+        if (const QString sql = std::exchange(m_pendingSql, QString()); !sql.isEmpty()) {
+            qint64 current = 0;
+            const bool hasRow = currentKey(&current);
+            load(sql, hasRow ? current : std::optional<qint64>());
+        }
+    };
     gdBaseData->view()->viewport()->installEventFilter(this);
     connect(edtSearch, &QLineEdit::returnPressed, action(CommonAction::acSearch), &QAction::trigger);
     connect(gdBaseData->view(), &QTableView::doubleClicked, this, [this] { guarded([this] { editRecord(2); }); });
 }
+
+TfrmBaseDataBase::~TfrmBaseDataBase() = default;
 
 bool TfrmBaseDataBase::InitForm()
 {
@@ -111,6 +133,7 @@ bool TfrmBaseDataBase::InitForm()
     for (int i = 0; i < columns.size(); ++i)
         if (m_decl.hiddenColumns.contains(columns[i].field, Qt::CaseInsensitive))
             gdBaseData->setColumnVisible(i, false);
+    m_printing->rebuild();
     return true;
 }
 

@@ -9,16 +9,22 @@
 #include "frmbase.h"
 #include "masterdeclaration.h"
 
+#include <memory>
+
 class DataGrid;
 class QComboBox;
 class QLineEdit;
 class TfrmAddEditBase;
+namespace tamsa::reports {
+class GridPrinting;
+}
 
 class TfrmBaseDataBase : public TfrmStyleBase
 {
     Q_OBJECT
 public:
     TfrmBaseDataBase(tamsa::AppContext &context, MasterDeclaration declaration, QWidget *owner = nullptr);
+    ~TfrmBaseDataBase() override;
     bool InitForm() override;
 
     void refresh();
@@ -35,6 +41,8 @@ public:
     // The current row's key; false when the list is empty.
     bool currentKey(qint64 *key) const;
     const MasterDeclaration &declaration() const { return m_decl; }
+    // "打印": the module's templates over the list's rows.
+    tamsa::reports::GridPrinting &printing() { return *m_printing; }
 
     QString ListSQL;
     QString Condition = QStringLiteral("1=1");
@@ -55,6 +63,7 @@ private:
     int openDetail(TfrmAddEditBase *detail);
 
     MasterDeclaration m_decl;
+    std::unique_ptr<tamsa::reports::GridPrinting> m_printing;
     QString m_pendingSql; // the whole list, read once its first rows have been drawn
     int m_loads = 0; // reads of the list so far; a deferred read that is no longer the newest is dropped
 };

@@ -155,7 +155,8 @@ bool loadJsonData(const QJsonObject &root, MemoryReportData &data, ReportVariabl
         } else if (key == u"costFields" || key == u"priceFields") {
             continue;
         } else if (it->isArray()) {
-            MemoryDataSet &set = data.add(key);
+            // "detail" is the lines a bill's template reads as Data1; "master" is Master by name already.
+            MemoryDataSet &set = data.add(key.compare(u"detail"_qs, Qt::CaseInsensitive) == 0 ? Data1 : key);
             for (const auto &rowValue : it->toArray()) {
                 if (!rowValue.isObject())
                     return fail(u"data set \"%1\": every row must be an object"_qs.arg(key));

@@ -105,9 +105,9 @@ private:
     QMap<QString, bool> m_rights; // lower-case module -> granted; absent means granted
 };
 
-// Reads {"Data1": [{...}, ...], "Master": [{...}], "variables": {"查询条件": "..."},
-// "rights": {"CPrice": false}, "costFields": ["CPrice"], "priceFields": ["Price"]}.
-// Numbers become exact decimals, "yyyy-MM-dd" texts stay text. Returns false with a reason.
+// Reads {"Data1": [{...}, ...], "Master": [{...}], ("detail" is read as "Data1", "master" as "Master") "variables":
+// {"查询条件": "..."}, "rights": {"CPrice": false}, "costFields": ["CPrice"], "priceFields": ["Price"]}. Numbers become
+// exact decimals, "yyyy-MM-dd" texts stay text. Returns false with a reason.
 bool loadJsonData(const QJsonObject &root, MemoryReportData &data, ReportVariables &variables, QString *error);
 
 } // namespace tamsa::reports

@@ -3,6 +3,7 @@
 #include "frmaccountinfo.h"
 #include "frmbackupdb.h"
 #include "frmbill.h"
+#include "frmbilllist.h"
 #include "frmchangepass.h"
 #include "frmmobilemessage.h"
 #include "masterwindows.h"
@@ -280,7 +281,7 @@ std::vector<MenuItem> buildTable()
     t.push_back(w(u"进销存一体表"_qs, u"frmRptInOutItem_T"_qs, u"TfrmRptInOutItem_T"_qs));
     t.push_back(w(u"进销存一体表(按商品类别)"_qs, u"frmRptGoodTypeStoreIO_T"_qs, u"TfrmRptGoodTypeStoreIO_T"_qs));
     t.push_back(sep());
-    t.push_back(w(u"经营日志"_qs, u"frmHistoryBill"_qs, u"TfrmHistoryBill"_qs));
+    t.push_back(w(u"经营日志"_qs, u"frmHistoryBill"_qs, u"TfrmHistoryBill"_qs, make<TfrmHistoryBill>()));
 
     in(u"mnuHelp"_qs);
     t.push_back(named(c(u"帮助"_qs, MenuCommand::Help), u"acHelp"_qs));

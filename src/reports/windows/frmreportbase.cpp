@@ -1,0 +1,156 @@
+#include "frmreportbase.h"
+
+#include "datagrid.h"
+#include "errorguard.h"
+#include "filedialogs.h"
+#include "frmcondition.h"
+#include "gridexport.h"
+#include "gridprinting.h"
+#include "messages.h"
+#include "reporttexts.h"
+#include "showmsg.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace tamsa;
+using namespace tamsa::reports;
+
+TfrmReportBase::TfrmReportBase(AppContext &context, const ReportDeclaration &declaration, QWidget *owner)
+    : TfrmStyleBase(context, owner)
+    , Label1(new QLabel(msg::RptConditionLabel, this))
+    , lblCondition(new QLabel(msg::RptConditionAll, this))
+    , ToolButton2(new QToolButton(this))
+    , gdResult(new DataGrid(this))
+    , m_decl(declaration)
+    , m_printing(std::make_unique<GridPrinting>(*this, *gdResult))
+{
+    ModuleCode = m_decl.moduleCode;
+    VTableID = m_decl.vTableId;
+    setWindowTitle(m_decl.caption);
+    lblCondition->setObjectName(u"lblCondition"_qs);
+    gdResult->setObjectName(u"gdResult"_qs);
+    auto *panel = new QWidget(this);
+    panel->setObjectName(u"Panel1"_qs);
+    auto *strip = new QHBoxLayout(panel);
+    strip->setContentsMargins(4, 2, 4, 2);
+    strip->addWidget(Label1);
+    strip->addWidget(lblCondition, 1);
+    contentLayout()->addWidget(panel);
+    contentLayout()->addWidget(gdResult, 1);
+
+    handle(CommonAction::acSearch, [this] { search(); });
+    handle(CommonAction::acExport, [this] { exportRows(); });
+    handle(CommonAction::acSetColumn, [this] { SetColumns(gdResult); });
+    handle(CommonAction::acSaveColumnSet, [this] { SaveColumns(gdResult); });
+    addToolAction(CommonAction::acSearch);
+    ToolButton2->setObjectName(u"ToolButton2"_qs);
+    ToolButton2->setText(msg::RptSpareButton);
+    ToolButton2->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tlbFunction->addWidget(ToolButton2)->setVisible(false);
+    tlbFunction->addSeparator();
+    addToolAction(CommonAction::acExport);
+    QAction *print = addToolAction(CommonAction::acPrint);
+    print->setMenu(m_printing->menu());
+    if (auto *button = qobject_cast<QToolButton *>(tlbFunction->widgetForAction(print)))
+        button->setPopupMode(QToolButton::InstantPopup);
+    tlbFunction->addSeparator();
+    addToolAction(CommonAction::acSetColumn, msg::SetColumnCaption);
+    addToolAction(CommonAction::acSaveColumnSet);
+    tlbFunction->addSeparator();
+    addToolAction(CommonAction::acClose);
+    m_printing->sumFields = m_decl.sumFields;
+    m_printing->conditionText = [this] { return ConditionText; };
+    connect(gdResult->view(), &QTableView::activated, this, [this] { guarded([this] { DrillDown(); }); });
+}
+
+TfrmReportBase::~TfrmReportBase() = default;
+
+bool TfrmReportBase::InitForm()
+{
+    if (!TfrmStyleBase::InitForm())
+        return false;
+    if (Condition.isEmpty()) {
+        const QueryCondition c = DefaultCondition(m_decl);
+        Condition = c.sql;
+        ConditionText = c.text;
+    }
+    if (!LoadColumns(gdResult, VTableID))
+        return false;
+    QStringList masked;
+    if (!m_decl.costFields.isEmpty() && !HasModuleRight(u"CPrice"_qs))
+        masked += m_decl.costFields;
+    if (!m_decl.priceFields.isEmpty() && !HasModuleRight(u"Price"_qs))
+        masked += m_decl.priceFields;
+    gdResult->setMasked(masked);
+    gdResult->setEditable(false);
+    m_printing->title = windowTitle();
+    m_printing->rebuild();
+    runQuery();
+    lblCondition->setText(ConditionText);
+    CalcFooterSums();
+    return true;
+}
+
+bool TfrmReportBase::runQuery()
+{
+    try {
+        gdResult->setRows(RunReport(connection(), m_decl, Condition));
+    } catch (const DbError &e) {
+        rethrowIfLost(e);
+        gdResult->setRows(RowSet());
+        ShowMsg(msg::BaseSqlError, msg::TitleError, MsgWarning);
+        return false;
+    }
+    return true;
+}
+
+void TfrmReportBase::CalcFooterSums()
+{
+    // The grid holds the whole result, so its sums are those of the condition whatever is sorted.
+    gdResult->setSumFields(m_decl.sumFields.mid(1));
+    gdResult->setFooterText(m_decl.sumFields.isEmpty() ? QString() : msg::FooterTotal);
+}
+
+void TfrmReportBase::search()
+{
+    QString sql, text;
+    if (!ShowConditionDialog(*this, conditionRows, sql, text))
+        return;
+    if (sql.trimmed().isEmpty()) {
+        sql = u"1=1"_qs;
+        text.clear();
+    }
+    if (sql == Condition)
+        return;
+    const QString previous = Condition;
+    Condition = sql;
+    if (!runQuery()) {
+        // The previous rows stay with their label.
+        Condition = previous;
+        runQuery();
+        return;
+    }
+    ConditionText = text;
+    lblCondition->setText(ConditionText);
+    CalcFooterSums();
+}
+
+void TfrmReportBase::exportRows()
+{
+    if (gdResult->rows().rowCount() == 0) {
+        ShowMsg(msg::BaseNoExportData, MsgNotice);
+        return;
+    }
+    const QString path = chooseSaveFile(this, msg::RptExportTitle, u"Excel (*.xlsx)"_qs);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!exportToXlsx(*gdResult->model(), path, &error))
+        ShowMsg(msg::ExportFailed.arg(error), MsgError);
+}

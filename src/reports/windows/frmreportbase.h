@@ -1,0 +1,54 @@
+// The window of every read-only report: a declaration (reportdecl.h) and its dictionary entry make a report. The
+// grid shows the entry's rows under the condition (the declaration's default, or one an opener hands in), its
+// footer says "合计" and totals the declared sums over the whole result; "查找" narrows it through the condition
+// dialog (an unchanged condition reads nothing again), titles sort it, "导出" writes .xlsx, "打印" offers the
+// module's templates with "查询条件" and "操作员". Cost and price columns the operator may not see are masked on
+// screen, in exports and in prints alike. A report with behaviour of its own overrides the hooks.
+#pragma once
+
+#include "conditions.h"
+#include "frmbase.h"
+#include "reportdecl.h"
+
+#include <memory>
+
+class DataGrid;
+class QLabel;
+class QToolButton;
+
+namespace tamsa::reports {
+class GridPrinting;
+}
+
+class TfrmReportBase : public TfrmStyleBase
+{
+    Q_OBJECT
+public:
+    TfrmReportBase(
+        tamsa::AppContext &context, const tamsa::reports::ReportDeclaration &declaration, QWidget *owner = nullptr);
+    ~TfrmReportBase() override;
+
+    bool InitForm() override;
+    // Re-query through the condition dialog.
+    void search();
+    // Reads the rows again under `condition`; false after an error (shown), the grid then empty.
+    bool runQuery();
+    virtual void CalcFooterSums();
+    void exportRows();
+    // A double-click or Enter on a row; nothing in the base.
+    virtual void DrillDown() { }
+
+    const tamsa::reports::ReportDeclaration &declaration() const { return m_decl; }
+    tamsa::reports::GridPrinting &printing() { return *m_printing; }
+
+    QString Condition; // handed in by an opener before the window is shown; the default otherwise
+    QString ConditionText;
+    QList<tamsa::ConditionRow> conditionRows; // the condition dialog's rows, kept for the window's life
+    QLabel *Label1, *lblCondition;
+    QToolButton *ToolButton2; // a report's own command; hidden unless it sets a caption
+    DataGrid *gdResult;
+
+private:
+    tamsa::reports::ReportDeclaration m_decl;
+    std::unique_ptr<tamsa::reports::GridPrinting> m_printing;
+};

@@ -1,0 +1,94 @@
+#include "gridprinting.h"
+
+#include "datagrid.h"
+#include "errorguard.h"
+#include "frmbase.h"
+#include "moduletemplate.h"
+#include "printmenu.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace tamsa::reports {
+
+GridPrinting::GridPrinting(TfrmCommonBase &window, DataGrid &grid)
+    : m_window(window)
+    , m_grid(grid)
+    , m_menu(new QMenu(&window))
+{
+    m_menu->setObjectName(u"ppmPrint"_qs);
+}
+
+GridPrinting::~GridPrinting() = default;
+
+void GridPrinting::rebuild()
+{
+    const QString heading = title.isEmpty() ? m_window.windowTitle() : title;
+    EnsureStandardTemplate(
+        m_window.connection(), moduleCode(), StandardTemplateFromColumns(heading, m_grid.columns(), sumFields));
+    BuildPrintMenu(m_menu, *this, [this](QAction *item) { guarded([this, item] { print(item); }); });
+}
+
+void GridPrinting::print(QAction *item)
+{
+    if (item->objectName() != u"New") {
+        if (beforePrint)
+            beforePrint();
+        if (m_grid.rows().rowCount() == 0)
+            return;
+    }
+    PrintTemplate(
+        *this, item, m_menu, [this](QAction *a) { guarded([this, a] { print(a); }); },
+        prompts ? *prompts : defaultPrompts());
+}
+
+QString GridPrinting::moduleCode() const
+{
+    return m_window.ModuleCode;
+}
+
+AppContext &GridPrinting::appContext()
+{
+    return m_window.context();
+}
+
+const ReportData &GridPrinting::reportData()
+{
+    m_data = std::make_unique<MemoryReportData>();
+    const RowSet &rows = m_grid.rows();
+    MemoryDataSet &set = m_data->add(Data1, rows.columnNames());
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        std::vector<SqlValue> values;
+        values.reserve(size_t(rows.columnCount()));
+        for (int c = 0; c < rows.columnCount(); ++c)
+            values.push_back(rows.value(r, c));
+        set.addRow(std::move(values));
+    }
+    // What the grid masks prints masked, and so does every total computed from it.
+    const bool cost = m_window.HasModuleRight(u"CPrice"_qs);
+    const bool price = m_window.HasModuleRight(u"Price"_qs);
+    m_data->setRight(u"CPrice"_qs, cost);
+    m_data->setRight(u"Price"_qs, price);
+    for (const ColumnSpec &c : m_grid.columns())
+        if (c.masked)
+            set.setFieldRight(c.field, cost ? FieldRight::Price : FieldRight::CostPrice);
+    return *m_data;
+}
+
+void GridPrinting::SetReportVariables(ReportVariables &variables)
+{
+    variables.setText(u"查询条件"_qs, conditionText ? conditionText() : QString());
+    variables.setText(u"操作员"_qs, m_window.context().session.operatorName);
+}
+
+bool GridPrinting::previewBeforePrint()
+{
+    return m_window.context().session.printPreview;
+}
+
+QWidget *GridPrinting::hostWidget()
+{
+    return &m_window;
+}
+
+} // namespace tamsa::reports
