@@ -17,7 +17,6 @@
 #include "messages.h"
 #include "operators.h"
 #include "painter.h"
-#include "reporttexts.h"
 
 #include <QAction>
 #include <QApplication>

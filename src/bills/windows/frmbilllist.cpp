@@ -6,7 +6,6 @@
 #include "frmcondition.h"
 #include "gridprinting.h"
 #include "messages.h"
-#include "reporttexts.h"
 #include "showmsg.h"
 
 #include <QAction>

@@ -22,7 +22,7 @@ ReportDeclaration billList(const QString &billModule, const QString &listModule,
 
 std::vector<ReportDeclaration> makeDeclarations()
 {
-    const QString list = u"单据列表"_qs;
+    const QString &list = msg::BillListCaption;
     std::vector<ReportDeclaration> all {
         billList(u"frmBOrder"_qs, u"frmBOrderBillList"_qs, list),
         billList(u"frmBuy"_qs, u"frmBuyBillList"_qs, list),
@@ -33,11 +33,11 @@ std::vector<ReportDeclaration> makeDeclarations()
         billList(u"frmSale2"_qs, u"frmSale2BillList"_qs, list),
         billList(u"frmSReturn"_qs, u"frmSReturnBillList"_qs, list),
         billList(u"frmCharge"_qs, u"frmChargeBillList"_qs, list),
-        billList(u"frmAdjSalePrice"_qs, u"frmAdjSalePriceList"_qs, u"销售调价单列表"_qs),
+        billList(u"frmAdjSalePrice"_qs, u"frmAdjSalePriceList"_qs, msg::AdjSalePriceListCaption),
     };
     ReportDeclaration history;
     history.moduleCode = history.vTableId = u"frmHistoryBill"_qs;
-    history.caption = u"经营历程"_qs;
+    history.caption = msg::HistoryCaption;
     history.plainRangeText = true;
     all.push_back(history);
     return all;

@@ -7,7 +7,6 @@
 #include "gridexport.h"
 #include "gridprinting.h"
 #include "messages.h"
-#include "reporttexts.h"
 #include "showmsg.h"
 
 #include <QAction>
