@@ -20,7 +20,9 @@
 #include "smssend.h"
 #include "sqlhelpers.h"
 #include "sqltext.h"
+#include "stockcheck.h"
 
+#include <QDate>
 #include <QFile>
 #include <cstdio>
 #include <map>
@@ -483,6 +485,52 @@ int sms(const Options &options)
         return smsReceive(options);
     error(u"用法：tamsa-cli sms send|receive …"_qs);
     return 2;
+}
+
+int check(const Options &options)
+{
+    using namespace tamsa::bills;
+    const QStringList &p = options.positional;
+    const QString verb = p.value(0);
+    const bool wellFormed = (verb == u"start" && (p.size() == 2 || p.size() == 3))
+        || ((verb == u"audit" || verb == u"cancel") && p.size() == 2);
+    if (!wellFormed || !require(options.database, "--database")) {
+        error(u"用法：tamsa-cli check start STORECODE [TYPECODE] | check audit BILLNO [--full] | check cancel BILLNO "
+              "--database NAME [--operator CODE]"_qs);
+        return 2;
+    }
+    Connection connection;
+    if (!open(connection, options, options.database))
+        return 1;
+    const auto loggedIn = logInOperator(connection, options);
+    if (!loggedIn)
+        return 1;
+    const Result who = connection.exec(u"select Name from B_Operator where Code = $1"_qs, {*loggedIn});
+    BillContext context;
+    context.operatorName = who.rowCount() ? who.text(0, 0) : *loggedIn;
+    context.negStock = ReadNegStock(connection);
+    const ModuleRights rights = EvaluateRights(connection, *loggedIn, u"frmCheck"_qs);
+    const QString action = verb == u"start" ? u"acNew"_qs : u"acEdit"_qs;
+    if (!rights.administrator && (!rights.mayOpen || !rights.allows(action))) {
+        error(msg::NoModuleRight);
+        return 1;
+    }
+    BillOutcome o;
+    if (verb == u"start") {
+        const Result store = connection.exec(u"select StoreId from B_Store where Code = $1"_qs, {p[1]});
+        o = StartCheck(
+            connection, store.rowCount() ? toInt(store.value(0, 0)) : 0, p.value(2), QDate::currentDate(), context);
+    } else if (verb == u"audit") {
+        o = AuditCheck(connection, p[1], options.fullCount, context);
+    } else {
+        o = CancelCheck(connection, p[1], context);
+    }
+    if (!o.ok) {
+        error(o.message);
+        return 1;
+    }
+    std::printf("%s\n", qUtf8Printable(o.billNo));
+    return 0;
 }
 
 } // namespace tamsa::cli

@@ -19,6 +19,7 @@ struct Options
     QStringList where; // report: FIELD=VALUE, each one --where
     bool serverGiven = false, loginGiven = false;
     bool secondUnit = false; // bill save: lines of Unit 2 are in the second unit
+    bool fullCount = false; // check audit: goods not counted are counted 0
 };
 
 int capitals(const Options &options);
@@ -36,6 +37,8 @@ int exportList(const Options &options);
 int demo(const Options &options);
 // bill save KIND --json FILE [--billno NO] | bill delete KIND NO | bill red KIND NO | bill show KIND NO
 int bill(const Options &options);
+// check start STORECODE [TYPECODE] | check audit BILLNO [--full] | check cancel BILLNO
+int check(const Options &options);
 // sms send --to NUMBER[,NUMBER…] --text TEXT [--at TIME] | sms receive --database NAME [--operator CODE]:
 // through the SMS service of Connection.ini; send prints each number's result, receive stores what arrived
 // in the account set and prints it.

@@ -32,7 +32,9 @@ const char Usage[]
       "  demo --database NAME [--scale N]         a new account database with demo data\n"
       "  bill save KIND --json FILE [--billno NO] [--second-unit] --database NAME [--operator CODE]\n"
       "                                           save a document (KIND: BOrder, Buy, BReturn, SOrder,\n"
-      "                                           Sale1, Sale2, SReturn, Pay, Charge, AdjSalePrice; a\n"
+      "                                           Sale1, Sale2, SReturn, Pay, Charge, AdjSalePrice, Move,\n"
+      "                                           MoveShop, Check, StockInOut, InitStock, Combine,\n"
+      "                                           DrawItem, MMaterial, PPlan, Expense, Income, BankInOut; a\n"
       "                                           payment's lines name BillType, RBillNo, Amount); with\n"
       "                                           --billno replace that stored one; --second-unit: lines\n"
       "                                           of Unit 2 are in the second unit; prints its number;\n"
@@ -41,6 +43,9 @@ const char Usage[]
       "                                           delete, reverse (prints the red bill's number) or\n"
       "                                           print a document as JSON; the operator (default 01)\n"
       "                                           has its rights, its password in TAMSA_OPERATOR_PASSWORD\n"
+      "  check start STORE [TYPE] | check audit NO [--full] | check cancel NO --database NAME\n"
+      "                                           open a stock count of a store (code; a goods category),\n"
+      "                                           audit it (--full: goods not counted count 0), or drop it\n"
       "  sms send --to NUMBER[,NUMBER...] --text TEXT [--at \"yyyy-MM-dd hh:mm:ss\"]\n"
       "                                           send a text (one result line per number)\n"
       "  sms receive --database NAME [--operator CODE]\n"
@@ -96,6 +101,8 @@ bool parse(const QStringList &args, tamsa::cli::Options &o)
             ok = take(o.json);
         else if (a == u"--billno")
             ok = take(o.billNo);
+        else if (a == u"--full")
+            o.fullCount = true;
         else if (a == u"--second-unit")
             o.secondUnit = true;
         else if (a == u"--to")
@@ -156,6 +163,7 @@ int main(int argc, char **argv)
         {u"export"_qs, tamsa::cli::exportList},
         {u"demo"_qs, tamsa::cli::demo},
         {u"bill"_qs, tamsa::cli::bill},
+        {u"check"_qs, tamsa::cli::check},
         {u"sms"_qs, tamsa::cli::sms},
         {u"report"_qs, tamsa::cli::report},
         {u"template"_qs, tamsa::cli::templateCommand},

@@ -542,3 +542,40 @@ begin
     return null;
 end
 $$;
+
+-- Quantities a transfer has taken from distribution lines for one shop, as UpdatePHOrder once per line: lines of
+-- one distribution line summed first, lines without a distribution number skipped.
+create or replace function UpdatePHOrderRows(a_IsAdd integer, a_BillNos text[], a_ItemNos integer[],
+                                             a_Quantities numeric[], a_StoreId integer) returns void
+    language sql as $$
+    update D_MoveShopCSDetail d
+    set TakeQty = coalesce(d.TakeQty, 0) + case when coalesce(a_IsAdd, 0) <> 0 then x.q else -x.q end
+    from (select t.b::citext as b, t.i, sum(coalesce(t.q, 0)) as q
+          from unnest(a_BillNos, a_ItemNos, a_Quantities) as t(b, i, q)
+          where coalesce(t.b, '') <> ''
+          group by 1, 2) x
+    where d.BillNo = x.b and d.ItemNo = x.i and d.StoreId = a_StoreId
+$$;
+
+-- Candidate lines of a distribution: every goods, colour and size the distributing store holds. Display code bit 1
+-- hides those no shop of the list has in stock, bit 2 keeps only goods one of the shops has sold.
+create or replace function AddMoveShopDetail(a_OutStoreId integer, a_ShopCodes text[], a_Select integer)
+    returns table (GoodsId integer, GoodsCode citext, GoodsName citext, Unit1 citext, ColorId integer,
+                   ColorName citext, SizeId integer, SizeName citext)
+    language sql stable as $$
+    with shops as (select s.StoreId from B_Store s where s.Code = any(a_ShopCodes::citext[]))
+    select g.GoodsId, g.Code, g.Name, g.Unit1, sd.ColorId, c.Name, sd.SizeId, z.Name
+    from D_StockDetail sd
+    join B_Goods g on g.GoodsId = sd.GoodsId
+    left join B_Color c on c.ColorId = sd.ColorId
+    left join B_Size z on z.SizeId = sd.SizeId
+    where sd.StoreId = a_OutStoreId and sd.Quantity > 0
+      and (coalesce(a_Select, 0) & 1 = 0
+           or exists (select 1 from D_StockDetail x join shops on shops.StoreId = x.StoreId
+                      where x.GoodsId = sd.GoodsId and x.ColorId = sd.ColorId and x.SizeId = sd.SizeId
+                        and x.Quantity <> 0))
+      and (coalesce(a_Select, 0) & 2 = 0
+           or exists (select 1 from vSaleCS v join shops on shops.StoreId = v.StoreId
+                      where v.GoodsId = sd.GoodsId))
+    order by g.Code, sd.ColorId, sd.SizeId
+$$;

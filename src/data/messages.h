@@ -559,4 +559,37 @@ inline const QString HistoryCaption = u"经营历程"_qs;
 inline const QString HistoryOpenBill = u"操作单据"_qs;
 inline const QString HistoryUnknownType = u"不能处理该单据类型！"_qs;
 
+// ---- Stock, production and cash documents --------------------------------------------------
+inline const QString MoveOutStoreEmpty = u"调出仓库不能为空！ "_qs;
+inline const QString MoveInStoreEmpty = u"调入仓库不能为空！ "_qs;
+inline const QString MoveSameStore = u"调出仓库不能与调入仓库相同！ "_qs;
+inline const QString MoveShopTakenNoDelete = u"该配货单已发生调拨业务，不能删除！ "_qs;
+inline const QString MoveShopLineTaken = u"已发生了调拨业务,不能删除！ "_qs;
+inline const QString CheckStoreEmpty = u"盘点仓库不能为空！ "_qs;
+inline const QString CheckChooseStore = u"请选择要盘点的仓库！"_qs;
+inline const QString CheckNotAuditedNoDelete = u"该盘点单未审核，不能删除！"_qs;
+inline const QString CheckAuditedNoEdit = u"该盘点单已审核，不能修改！"_qs;
+inline const QString CheckAlreadyAudited = u"该盘点单已审核或已取消！"_qs;
+inline const QString CheckAlreadyOpen = u"已有未审核的盘点单，请先审核或取消该盘点！"_qs;
+inline const QString CheckStartFailed = u"开始盘点失败！原因："_qs;
+inline const QString CheckAuditFailed = u"结束盘点错误！原因:"_qs;
+inline const QString CheckAskCancel = u"您真的要取消本次盘点吗？"_qs;
+inline const QString InOutTypeEmpty = u"出入库名称不能为空！"_qs;
+inline const QString InOutRSUnitEmpty = u"收发单位不能为空！"_qs;
+inline const QString CombineGoodsEmpty = u"组装/拆卸货品不能为空！ "_qs;
+inline const QString CombineQtyEmpty = u"组装/拆卸货品数量不能为空！ "_qs;
+inline const QString CombineColorEmpty = u"颜色不能为空！ "_qs;
+inline const QString CombineSizeEmpty = u"尺码不能为空！ "_qs;
+inline const QString CombineQtyZero = u"成品数量不能为0！"_qs;
+inline const QString ModelGoodsEmpty = u"成品名称不能为空！"_qs;
+inline const QString ModelColorEmpty = u"颜色不能为空！"_qs;
+inline const QString ModelSizeEmpty = u"尺码不能为空！"_qs;
+inline const QString DrawStoreEmpty = u"仓库名称不能为空！"_qs;
+inline const QString ExpenseBankEmpty = u"付款帐户口不能为空！ "_qs;
+inline const QString IncomeBankEmpty = u"收款帐户不能为空！ "_qs;
+inline const QString BankInEmpty = u"转入帐户不能为空！ "_qs;
+inline const QString BankOutEmpty = u"转出帐户不能为空！ "_qs;
+inline const QString BankSameAccount = u"转出帐户与转入帐户不能相同！ "_qs;
+inline const QString BankAmountZero = u"金额不能为0！ "_qs;
+
 } // namespace tamsa::msg

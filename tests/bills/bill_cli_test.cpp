@@ -210,3 +210,25 @@ TEST_F(BillCli, SecondUnitLinesAndColourSizeRows)
     EXPECT_EQ(r.err, msg::BillCSRowsMissing.arg(u"T恤"_qs));
     EXPECT_EQ(scalar(c, u"select count(*) from I_Buy"_qs), u"1"_qs);
 }
+
+TEST_F(BillCli, StockCountStartedSavedAndAudited)
+{
+    CliRun r = cli({u"bill"_qs, u"save"_qs, u"InitStock"_qs, u"--json"_qs,
+        file(R"({"head": {"BillDate": "2026-03-01", "StoreId": 1},
+                 "lines": [{"GoodsId": 1, "Quantity": 10, "Price": 2}]})")});
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    r = cli({u"check"_qs, u"start"_qs, u"01"_qs});
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    const QString no = r.out;
+    EXPECT_EQ(cli({u"check"_qs, u"start"_qs, u"02"_qs}).err, msg::CheckAlreadyOpen.trimmed());
+    r = cli({u"bill"_qs, u"save"_qs, u"Check"_qs, u"--billno"_qs, no, u"--json"_qs,
+        file(R"({"head": {"BillDate": "2026-03-01", "StoreId": 1}, "lines": [{"GoodsId": 1, "RealQty": 7}]})")});
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    r = cli({u"check"_qs, u"audit"_qs, no});
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    EXPECT_EQ(scalar(c, u"select Quantity from D_Stock where GoodsId = 1 and StoreId = 1"_qs), u"7.0000"_qs);
+    r = cli({u"check"_qs, u"audit"_qs, no});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, msg::CheckAlreadyAudited);
+    EXPECT_EQ(cli({u"check"_qs, u"audit"_qs}).code, 2);
+}

@@ -76,7 +76,34 @@ QStringList replayMismatches(Connection &c)
                 union all
                 select d.GoodsId, b.StoreId, s.ColorId, s.SizeId, s.Quantity
                 from O_SReturn b join O_SReturnDetail d on d.BillNo = b.BillNo
-                join O_SReturnDetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo),
+                join O_SReturnDetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo
+                union all
+                select d.GoodsId, st.StoreId, s.ColorId, s.SizeId,
+                       case when st.StoreId = b.InStoreId then s.Quantity else -s.Quantity end
+                from D_Move b join D_MoveDetail d on d.BillNo = b.BillNo
+                join D_MoveDetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo
+                join B_Store st on st.StoreId in (b.OutStoreId, b.InStoreId)
+                union all
+                select d.GoodsId, b.StoreId, s.ColorId, s.SizeId, s.Quantity
+                from D_Check b join D_CheckDetail d on d.BillNo = b.BillNo
+                join D_CheckDetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo
+                where b.IsFinish = 1
+                union all
+                select d.GoodsId, b.StoreId, s.ColorId, s.SizeId, case when t.IsIn = 1 then s.Quantity else -s.Quantity end
+                from D_InOut b join B_SIOType t on t.TypeId = b.TypeId
+                join D_InOutDetail d on d.BillNo = b.BillNo
+                join D_InOutDetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo
+                union all
+                select d.GoodsId, b.StoreId, s.ColorId, s.SizeId, case when b.IsCombine = 1 then -s.Quantity else s.Quantity end
+                from D_Combine b join D_CombineDetail d on d.BillNo = b.BillNo
+                join D_CombineDetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo
+                union all
+                select b.GoodsId, b.StoreId, b.ColorId, b.SizeId, case when b.IsCombine = 1 then b.Quantity else -b.Quantity end
+                from D_Combine b
+                union all
+                select d.GoodsId, b.StoreId, s.ColorId, s.SizeId, -s.Quantity
+                from D_DrawItem b join D_DrawDetail d on d.BillNo = b.BillNo
+                join D_DrawDetailCS s on s.BillNo = d.BillNo and s.ItemNo = d.ItemNo),
             e as (select mv.GoodsId, StoreId, ColorId, SizeId, sum(q) as q from mv
                   join B_Goods g on g.GoodsId = mv.GoodsId and g.IsStock = 1 group by 1, 2, 3, 4)
             select concat_ws(' ', GoodsId, StoreId, ColorId, SizeId, e.q, s.Quantity)
@@ -194,10 +221,21 @@ QStringList replayMismatches(Connection &c)
                            union all select BankId, -Amount from O_SReturn where IsRCash = 1
                            union all select BankId, -Amount from I_Pay where PayStyle in ('应付款', '预付款', '直接付款')
                            union all
-                           select BankId, Amount from O_Charge where ChargeStyle in ('应收款', '预收款', '直接收款')) m
+                           select BankId, Amount from O_Charge where ChargeStyle in ('应收款', '预收款', '直接收款')
+                           union all select BankId, -Amount from C_Expense
+                           union all select BankId, Amount from C_Income
+                           union all select InBankId, Amount from C_BankInOut
+                           union all select OutBankId, -Amount from C_BankInOut) m
                        group by 1) x
                    on x.BankId = k.BankId
             where coalesce(k.Amount, 0) <> coalesce(x.a, 0))"},
+        {"distribution taken", uR"(
+            select concat_ws(' ', p.BillNo, p.ItemNo, p.StoreId, p.TakeQty, x.q)
+            from D_MoveShopCSDetail p
+            left join (select d.PhBillNo, d.PhItemNo, b.InStoreId, sum(d.Quantity) as q
+                       from D_MoveDetail d join D_Move b on b.BillNo = d.BillNo group by 1, 2, 3) x
+                   on x.PhBillNo = p.BillNo and x.PhItemNo = p.ItemNo and x.InStoreId = p.StoreId
+            where coalesce(p.TakeQty, 0) <> coalesce(x.q, 0))"},
         {"line totals", uR"(
             select concat_ws(' ', 'buy', d.BillNo, d.ItemNo) from I_BuyDetail d
             where d.Quantity <> (select sum(s.Quantity) from I_BuyDetailCS s

@@ -1,11 +1,13 @@
 // Random sequences of saves, edits, deletes and red reversals of the purchase and sales kinds, payments and
-// receipts, refused and failing ones mixed in: afterwards every posted figure (stock, executed and returned
+// receipts, transfers, stock counts and their audits, other stock in/out, initial stock, assemblies, draws and cash
+// documents, refused and failing ones mixed in: afterwards every posted figure (stock, executed and returned
 // quantities, returned and settled amounts, supplier, client and account balances) equals a replay of the stored
 // documents, and cost prices equal a replay of the operations that succeeded. Then the same under eight concurrent
 // writers, with and without backends terminated at random.
 #include "accounttemplate.h"
 #include "billtestdata.h"
 #include "messages.h"
+#include "stockcheck.h"
 
 #include <QSet>
 #include <atomic>
@@ -267,6 +269,230 @@ private:
     std::map<qint64, Decimal> m_cost, m_stock;
 };
 
+// Lines of goods 1 and 2 only (an assembly's parts, never its finished goods 4).
+BillLine partLine(Rng &rng)
+{
+    BillLine l = randomLine(rng);
+    while (l.row.integer(u"GoodsId"_qs) >= 3)
+        l = randomLine(rng);
+    return l;
+}
+
+// A counted line: counted quantities instead of differences.
+BillLine countLine(Rng &rng)
+{
+    BillLine l = partLine(rng);
+    l.row.remove(u"Price"_qs);
+    l.row.remove(u"Discount"_qs);
+    Decimal sum;
+    for (Row &r : l.cs) {
+        r.set(u"RealQty"_qs, Decimal(pick(rng, 8)));
+        r.remove(u"Quantity"_qs);
+        sum = sum + r.decimal(u"RealQty"_qs);
+    }
+    l.row.set(u"RealQty"_qs, sum);
+    l.row.remove(u"Quantity"_qs);
+    return l;
+}
+
+Bill dated()
+{
+    Bill b;
+    b.head.set(u"BillDate"_qs, QDate::currentDate());
+    return b;
+}
+
+// The head's finished goods of an assembly as a bill of one line at the head's price.
+Bill finishedGoods(const Bill &combine)
+{
+    Bill b;
+    BillLine l;
+    l.row.set(u"GoodsId"_qs, combine.head.get(u"GoodsId"_qs));
+    l.row.set(u"Quantity"_qs, combine.head.decimal(u"Quantity"_qs));
+    l.row.set(u"Price"_qs, combine.head.decimal(u"Price"_qs));
+    b.lines.push_back(l);
+    return b;
+}
+
+// Costs and stock moves of an assembly (forward) or of its reversal, in the order the engine posts them.
+void combineEffects(const Bill &stored, bool forward, std::vector<std::pair<Bill, bool>> &costs,
+    std::vector<std::pair<Bill, bool>> &stocks)
+{
+    Bill parts = stored;
+    const bool assembly = stored.head.integer(u"IsCombine"_qs) == 1;
+    if (assembly) {
+        costs.push_back({finishedGoods(stored), forward});
+        stocks.push_back({parts, !forward});
+    } else {
+        costs.push_back({parts, forward});
+        stocks.push_back({finishedGoods(stored), !forward});
+    }
+}
+
+// One operation on a stock, production or cash document; what it posts for the cost replay goes to costs/stocks.
+BillOutcome stockStep(Connection &c, Rng &rng, int op, const BillContext &context, QString &what,
+    std::vector<std::pair<Bill, bool>> &costs, std::vector<std::pair<Bill, bool>> &stocks)
+{
+    auto any = [&](const QString &table) {
+        const QStringList l = billNos(c, table);
+        return l.isEmpty() ? QString() : l[pick(rng, int(l.size()))];
+    };
+    auto stored = [&](const char *k, const QString &no) { return *LoadBill(c, kind(k), no); };
+    BillOutcome o;
+    if (op == 26) {
+        const QString no = any(u"D_Move"_qs);
+        if (no.isEmpty() || pick(rng, 2)) {
+            Bill b = dated();
+            const qint64 from = 1 + pick(rng, 2);
+            b.head.set(u"OutStoreId"_qs, from);
+            b.head.set(u"InStoreId"_qs, pick(rng, 6) ? 3 - from : from);
+            for (int i = 0, n = 1 + pick(rng, 3); i < n; ++i)
+                b.lines.push_back(randomLine(rng));
+            what = u"new transfer"_qs;
+            return SaveBill(c, kind("Move"), b, context, pick(rng, 3) || no.isEmpty() ? QString() : no);
+        }
+        what = u"delete transfer "_qs + no;
+        return DeleteBill(c, kind("Move"), no, context);
+    }
+    if (op == 27) {
+        const QString no = any(u"D_InOut"_qs);
+        const int how = no.isEmpty() ? 0 : pick(rng, 3);
+        if (how == 0) {
+            Bill b = dated();
+            const qint64 type = pick(rng, 2) ? 1 : 3;
+            b.head.set(u"TypeId"_qs, type);
+            b.head.set(u"StoreId"_qs, qint64(1 + pick(rng, 2)));
+            b.head.set(u"RSUnit"_qs, u"邻店"_qs);
+            b.lines.push_back(randomLine(rng));
+            what = u"new in/out"_qs;
+            stocks = {{b, type == 1}};
+            return SaveBill(c, kind("StockInOut"), b, context);
+        }
+        const Bill old = stored("StockInOut", no);
+        const bool in = old.head.integer(u"TypeId"_qs) == 1;
+        if (how == 1) {
+            what = u"delete in/out "_qs + no;
+            stocks = {{old, !in}};
+            return DeleteBill(c, kind("StockInOut"), no, context);
+        }
+        what = u"red in/out "_qs + no;
+        stocks = {{RedCopy(old), in}};
+        return MakeRedBill(c, kind("StockInOut"), no, context);
+    }
+    if (op == 28) {
+        const QString no = any(u"D_InitStock"_qs);
+        if (no.isEmpty() || pick(rng, 3)) {
+            Bill b = dated();
+            b.head.set(u"StoreId"_qs, qint64(1 + pick(rng, 2)));
+            for (int i = 0, n = 1 + pick(rng, 2); i < n; ++i)
+                b.lines.push_back(randomLine(rng));
+            what = u"new initial stock"_qs;
+            costs = {{b, true}};
+            return SaveBill(c, kind("InitStock"), b, context);
+        }
+        what = u"delete initial stock "_qs + no;
+        costs = {{stored("InitStock", no), false}};
+        return DeleteBill(c, kind("InitStock"), no, context);
+    }
+    if (op == 29) {
+        const QString open = OpenCheck(c);
+        const int how = pick(rng, 5);
+        if (open.isEmpty()) {
+            const QString audited = any(u"D_Check"_qs);
+            if (!audited.isEmpty() && how == 0) {
+                what = u"delete count "_qs + audited;
+                stocks = {{stored("Check", audited), false}};
+                return DeleteBill(c, kind("Check"), audited, context);
+            }
+            what = u"start count"_qs;
+            o = StartCheck(c, 1 + pick(rng, 2), {}, QDate::currentDate(), context);
+            return o;
+        }
+        if (how <= 1) {
+            Bill b = stored("Check", open);
+            b.lines.clear();
+            for (int i = 0, n = 1 + pick(rng, 2); i < n; ++i)
+                b.lines.push_back(countLine(rng));
+            what = u"save count "_qs + open;
+            return SaveBill(c, kind("Check"), b, context, open);
+        }
+        if (how == 2) {
+            what = u"cancel count "_qs + open;
+            return CancelCheck(c, open, context);
+        }
+        what = u"audit count "_qs + open;
+        o = AuditCheck(c, open, pick(rng, 2) == 0, context);
+        if (o.ok)
+            stocks = {{stored("Check", open), true}};
+        return o;
+    }
+    if (op == 30) {
+        const QString no = any(u"D_Combine"_qs);
+        if (no.isEmpty() || pick(rng, 3)) {
+            Bill b = dated();
+            b.head.set(u"StoreId"_qs, qint64(1));
+            b.head.set(u"GoodsId"_qs, qint64(4));
+            b.head.set(u"ColorId"_qs, qint64(1 + pick(rng, 2)));
+            b.head.set(u"SizeId"_qs, qint64(1 + pick(rng, 2)));
+            b.head.set(u"Quantity"_qs, qint64(1 + pick(rng, 3)));
+            b.head.set(u"IsCombine"_qs, qint64(pick(rng, 3) ? 1 : 0));
+            for (int i = 0, n = 1 + pick(rng, 2); i < n; ++i)
+                b.lines.push_back(partLine(rng));
+            what = u"new assembly"_qs;
+            o = SaveBill(c, kind("Combine"), b, context);
+            if (o.ok)
+                combineEffects(stored("Combine", o.billNo), true, costs, stocks);
+            return o;
+        }
+        what = u"delete assembly "_qs + no;
+        combineEffects(stored("Combine", no), false, costs, stocks);
+        return DeleteBill(c, kind("Combine"), no, context);
+    }
+    if (op == 31) {
+        const QString no = any(u"D_DrawItem"_qs);
+        const int how = no.isEmpty() ? 0 : pick(rng, 3);
+        if (how == 0) {
+            Bill b = dated();
+            b.head.set(u"StoreId"_qs, qint64(1 + pick(rng, 2)));
+            b.lines.push_back(randomLine(rng));
+            what = u"new draw"_qs;
+            stocks = {{b, false}};
+            return SaveBill(c, kind("DrawItem"), b, context);
+        }
+        const Bill old = stored("DrawItem", no);
+        if (how == 1) {
+            what = u"delete draw "_qs + no;
+            stocks = {{old, true}};
+            return DeleteBill(c, kind("DrawItem"), no, context);
+        }
+        what = u"red draw "_qs + no;
+        stocks = {{RedCopy(old), false}};
+        return MakeRedBill(c, kind("DrawItem"), no, context);
+    }
+    const char *k = std::array<const char *, 3> {"Expense", "Income", "BankInOut"}[size_t(pick(rng, 3))];
+    const QString no = any(kind(k).masterTable);
+    if (!no.isEmpty() && pick(rng, 3) == 0) {
+        what = u"delete cash document "_qs + no;
+        return DeleteBill(c, kind(k), no, context);
+    }
+    Bill b = dated();
+    if (QByteArray(k) == "BankInOut") {
+        b.head.set(u"OutBankId"_qs, qint64(1 + pick(rng, 2)));
+        b.head.set(u"InBankId"_qs, qint64(1 + pick(rng, 2)));
+        b.head.set(u"Amount"_qs, Decimal(pick(rng, 50)));
+    } else {
+        b.head.set(u"BankId"_qs, qint64(1 + pick(rng, 2)));
+        for (int i = 0, n = 1 + pick(rng, 3); i < n; ++i) {
+            BillLine l;
+            l.row.set(u"IETypeCode"_qs, u"002"_qs);
+            l.row.set(u"Amount"_qs, Decimal(1 + pick(rng, 40)));
+            b.lines.push_back(l);
+        }
+    }
+    what = u"new cash document"_qs;
+    return SaveBill(c, kind(k), b, context, no.isEmpty() || pick(rng, 2) ? QString() : no);
+}
+
 } // namespace
 
 TEST(BillProperty, RandomSequencesEqualTheirReplay)
@@ -278,10 +504,24 @@ TEST(BillProperty, RandomSequencesEqualTheirReplay)
     const BillContext context {u"系统管理员"_qs, false};
     CostModel cost(c);
     Rng rng(20261213);
+    Rng stockRng(15);
+    // Every kind's settled, returned and executed figures, and every stock document, must be reached at some step.
+    std::map<const char *, bool> reached;
+    for (const char *sql :
+        {"select count(*) from O_Sale1 where TakeAmount <> 0", "select count(*) from I_Buy where TakeAmount <> 0",
+            "select count(*) from O_Sale1Detail where ReturnQty <> 0",
+            "select count(*) from O_Sale2Detail where ReturnQty <> 0",
+            "select count(*) from O_SOrderDetail where TakeQty <> 0", "select count(*) from D_Move",
+            "select count(*) from D_Combine", "select count(*) from D_InOut", "select count(*) from C_BankInOut",
+            "select count(*) from D_Check where IsFinish = 1", "select count(*) from D_DrawItem"})
+        reached[sql] = false;
     int succeeded = 0;
     int refused = 0;
-    for (int step = 0; step < 300; ++step) {
-        const int op = pick(rng, 26);
+    for (int step = 0; step < 400; ++step) {
+        // Every fourth step a stock, production or cash document, drawn from a generator of its own so that the
+        // purchase and sales steps keep their sequence.
+        const bool stockOp = step % 4 == 3;
+        const int op = stockOp ? 26 + pick(stockRng, 7) : pick(rng, 26);
         const QStringList orders = billNos(c, u"I_BOrder"_qs);
         const QStringList buys = billNos(c, u"I_Buy"_qs);
         const QStringList returns = billNos(c, u"I_BReturn"_qs);
@@ -296,7 +536,9 @@ TEST(BillProperty, RandomSequencesEqualTheirReplay)
         // that move stock only.
         std::vector<std::pair<Bill, bool>> costs, stocks;
         auto stored = [&](const char *k, const QString &no) { return *LoadBill(c, kind(k), no); };
-        if (op <= 1 || (orders.isEmpty() && op <= 2)) {
+        if (op >= 26) {
+            o = stockStep(c, stockRng, op, context, what, costs, stocks);
+        } else if (op <= 1 || (orders.isEmpty() && op <= 2)) {
             Bill b = head(1 + pick(rng, 2), 0, rng, false);
             for (int i = 0, n = 1 + pick(rng, 3); i < n; ++i)
                 b.lines.push_back(randomLine(rng));
@@ -528,17 +770,14 @@ TEST(BillProperty, RandomSequencesEqualTheirReplay)
         ASSERT_TRUE(m.isEmpty()) << "step " << step << " " << qPrintable(what) << " -> "
                                  << qPrintable(o.ok ? u"ok"_qs : o.message) << "\n"
                                  << qPrintable(m.join(u'\n'));
+        for (auto &[sql, seen] : reached)
+            seen = seen || scalar(c, QString::fromLatin1(sql)) != u"0"_qs;
     }
     // The sequence must exercise both sides.
     EXPECT_GT(succeeded, 100);
     EXPECT_GT(refused, 20);
-    // ... and reach every kind's settled and returned figures.
-    for (const char *sql :
-        {"select count(*) from O_Sale1 where TakeAmount <> 0", "select count(*) from I_Buy where TakeAmount <> 0",
-            "select count(*) from O_Sale1Detail where ReturnQty <> 0",
-            "select count(*) from O_Sale2Detail where ReturnQty <> 0",
-            "select count(*) from O_SOrderDetail where TakeQty <> 0"})
-        EXPECT_NE(scalar(c, QString::fromLatin1(sql)), u"0"_qs) << sql;
+    for (const auto &[sql, seen] : reached)
+        EXPECT_TRUE(seen) << sql;
 }
 
 namespace {
@@ -554,17 +793,18 @@ struct Ledger
 
 bool expectedRefusal(const QString &m)
 {
-    static const QStringList plain
-        = {msg::BillSaveFailed + msg::BillOverReturn, msg::BillBuyReturnedNoRed, msg::BillAlreadyRed, msg::BillGone,
-            msg::BillChanged, msg::BillSaveFailed + msg::BillSaleOverReturn, msg::BillSaveFailed + msg::PayOverSettled,
-            msg::BillSaveFailed + msg::ChargeOverSettled, msg::BillSaleReceivedNoRed, msg::BillBuyPaidNoRed,
-            msg::BillBuyPaidNoDelete, msg::PayAmountEmpty, msg::ChargeAmountEmpty};
+    static const QStringList plain = {msg::BillSaveFailed + msg::BillOverReturn, msg::BillBuyReturnedNoRed,
+        msg::BillAlreadyRed, msg::BillGone, msg::BillChanged, msg::BillSaveFailed + msg::BillSaleOverReturn,
+        msg::BillSaveFailed + msg::PayOverSettled, msg::BillSaveFailed + msg::ChargeOverSettled,
+        msg::BillSaleReceivedNoRed, msg::BillBuyPaidNoRed, msg::BillBuyPaidNoDelete, msg::PayAmountEmpty,
+        msg::ChargeAmountEmpty, msg::CheckAlreadyOpen, msg::CheckAlreadyAudited, msg::CheckAuditedNoEdit,
+        msg::BankSameAccount, msg::BankAmountZero, msg::MoveSameStore};
     if (plain.contains(m))
         return true;
     // A save shows the refusal after its failure text, a reversal shows it alone.
     for (const char16_t *name : {u"袜子", u"T恤", u"夹克"}) {
         const QString refusal = msg::BillNegativeStock.arg(QString::fromUtf16(name));
-        if (m == refusal || m == msg::BillSaveFailed + refusal)
+        if (m == refusal || m == msg::BillSaveFailed + refusal || m == msg::CheckAuditFailed + refusal)
             return true;
     }
     return false;
@@ -574,7 +814,7 @@ bool expectedRefusal(const QString &m)
 // every stock posting that happens is one the negative-stock test guards.
 void writerStep(Connection &c, Rng &rng, Ledger &ledger, const BillContext &context)
 {
-    const int op = pick(rng, 14);
+    const int op = pick(rng, 18);
     const QStringList buys = billNos(c, u"I_Buy"_qs);
     const QStringList returns = billNos(c, u"I_BReturn"_qs);
     const QStringList sales = billNos(c, u"O_Sale1"_qs) + billNos(c, u"O_Sale2"_qs);
@@ -631,6 +871,48 @@ void writerStep(Connection &c, Rng &rng, Ledger &ledger, const BillContext &cont
     } else if (op <= 12) {
         const int side = op == 11 ? 1 : 2;
         o = SaveBill(c, kind(side == 1 ? "Pay" : "Charge"), settlementBill(c, rng, side, pick(rng, 5) == 0), context);
+    } else if (op == 14) {
+        // Transfers between the two stores, with the negative-stock test at the source.
+        Bill b = dated();
+        const qint64 from = 1 + pick(rng, 2);
+        b.head.set(u"OutStoreId"_qs, from);
+        b.head.set(u"InStoreId"_qs, 3 - from);
+        for (int i = 0, n = 1 + pick(rng, 2); i < n; ++i)
+            b.lines.push_back(randomLine(rng));
+        o = SaveBill(c, kind("Move"), b, context);
+    } else if (op == 15) {
+        // Assemblies whose parts may run short.
+        Bill b = dated();
+        b.head.set(u"StoreId"_qs, qint64(1));
+        b.head.set(u"GoodsId"_qs, qint64(4));
+        b.head.set(u"ColorId"_qs, qint64(1));
+        b.head.set(u"SizeId"_qs, qint64(1));
+        b.head.set(u"Quantity"_qs, qint64(1));
+        b.head.set(u"IsCombine"_qs, qint64(1));
+        b.lines.push_back(partLine(rng));
+        o = SaveBill(c, kind("Combine"), b, context);
+    } else if (op == 16) {
+        // Counts of store 1: started, saved, audited by whichever writer comes.
+        const QString open = OpenCheck(c);
+        if (open.isEmpty()) {
+            o = StartCheck(c, 1, {}, QDate::currentDate(), context);
+        } else if (pick(rng, 2)) {
+            if (auto b = LoadBill(c, kind("Check"), open)) {
+                b->lines.clear();
+                b->lines.push_back(countLine(rng));
+                o = SaveBill(c, kind("Check"), *b, context, open);
+            } else {
+                o.message = msg::BillGone;
+            }
+        } else {
+            o = AuditCheck(c, open, false, context);
+        }
+    } else if (op == 17) {
+        Bill b = dated();
+        b.head.set(u"OutBankId"_qs, qint64(1 + pick(rng, 2)));
+        b.head.set(u"InBankId"_qs, qint64(1 + pick(rng, 2)));
+        b.head.set(u"Amount"_qs, Decimal(1 + pick(rng, 50)));
+        o = SaveBill(c, kind("BankInOut"), b, context);
     } else {
         const char *k = std::array<const char *, 4> {"Pay", "Charge", "Sale1", "SReturn"}[size_t(pick(rng, 4))];
         const QStringList bills = billNos(c, kind(k).masterTable);
@@ -717,8 +999,8 @@ void stress(int writers, int ops, bool terminate)
     EXPECT_EQ(scalar(c, u"select count(*) from D_Stock where Quantity < 0"_qs), u"0"_qs);
     // Nothing lost, nothing that nobody saved, nothing deleted still there.
     QSet<QString> stored;
-    for (const QString &t :
-        {u"I_Buy"_qs, u"I_BReturn"_qs, u"O_Sale1"_qs, u"O_Sale2"_qs, u"O_SReturn"_qs, u"I_Pay"_qs, u"O_Charge"_qs})
+    for (const QString &t : {u"I_Buy"_qs, u"I_BReturn"_qs, u"O_Sale1"_qs, u"O_Sale2"_qs, u"O_SReturn"_qs, u"I_Pay"_qs,
+             u"O_Charge"_qs, u"D_Move"_qs, u"D_Combine"_qs, u"D_Check"_qs, u"C_BankInOut"_qs})
         for (const QString &no : billNos(c, t))
             stored.insert(no);
     for (const QString &no : ledger.saved)

@@ -7,6 +7,7 @@
 #include "systemlog.h"
 
 #include <QMutex>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -129,6 +130,8 @@ std::optional<Bill> loadBill(Connection &c, const BillKind &kind, const QString 
         return std::nullopt;
     Bill bill;
     bill.head = rowOf(head, 0);
+    if (kind.detailTable.isEmpty())
+        return bill;
     ++*statements;
     const Result lines = c.exec(
         u"select * from %1 where BillNo = $1 order by ItemNo"_qs.arg(sqlIdentifier(kind.detailTable)), {billNo});
@@ -139,8 +142,11 @@ std::optional<Bill> loadBill(Connection &c, const BillKind &kind, const QString 
     }
     if (!kind.csTable.isEmpty()) {
         ++*statements;
+        QStringList order {ItemNoCol};
+        for (const QString &k : kind.csKey)
+            order << sqlIdentifier(k);
         const Result cs = c.exec(
-            u"select * from %1 where BillNo = $1 order by ItemNo, ColorId, SizeId"_qs.arg(sqlIdentifier(kind.csTable)),
+            u"select * from %1 where BillNo = $1 order by %2"_qs.arg(sqlIdentifier(kind.csTable), order.join(u", "_qs)),
             {billNo});
         const int itemCol = cs.columnIndex(ItemNoCol);
         for (int i = 0; i < cs.rowCount(); ++i) {
@@ -173,11 +179,11 @@ const Decimal Hundredth = *Decimal::parse(u"0.01"_qs);
 
 // Amount = d + d·t with d = Price·Quantity·f, f = Discount/100 (1 when empty or 0), t = TaxRate/100; stored
 // rounded once to 2 decimals, so what is posted is what is stored.
-Decimal lineAmount(const Row &line)
+Decimal lineAmount(const Row &line, const QString &priceColumn)
 {
     const Decimal discount = line.decimal(u"Discount"_qs);
     const Decimal f = discount.isZero() ? Decimal(1) : discount * Hundredth;
-    const Decimal d = line.decimal(u"Price"_qs) * line.decimal(u"Quantity"_qs) * f;
+    const Decimal d = line.decimal(priceColumn) * line.decimal(u"Quantity"_qs) * f;
     return (d + d * (line.decimal(u"TaxRate"_qs) * Hundredth)).rounded(2);
 }
 
@@ -199,7 +205,8 @@ void normalise(Bill &bill, const BillKind &kind, bool quiet = false)
     bill.lines = std::move(lines);
     if (!kind.goodsLines) {
         for (BillLine &line : bill.lines) {
-            line.cs.clear();
+            if (kind.csTable.isEmpty())
+                line.cs.clear();
             if (!line.row.isEmpty(u"Amount"_qs))
                 line.row.set(u"Amount"_qs, line.row.decimal(u"Amount"_qs).rounded(2));
         }
@@ -223,8 +230,8 @@ void normalise(Bill &bill, const BillKind &kind, bool quiet = false)
                 ShowMsg(msg::BillCSCorrected, MsgNotice);
             line.row.set(u"Quantity"_qs, sum);
         }
-        const Decimal amount
-            = line.row.isEmpty(u"Amount"_qs) ? lineAmount(line.row) : line.row.decimal(u"Amount"_qs).rounded(2);
+        const Decimal amount = line.row.isEmpty(u"Amount"_qs) ? lineAmount(line.row, kind.priceColumn)
+                                                              : line.row.decimal(u"Amount"_qs).rounded(2);
         line.row.set(u"Amount"_qs, amount);
         total = total + amount;
     }
@@ -263,8 +270,8 @@ void carryExecution(Bill &bill, const BillKind &kind, const Bill *stored)
                 SqlValue v = qint64(0);
                 if (old)
                     for (const Row &o : old->cs)
-                        if (o.integer(u"ColorId"_qs) == cs.integer(u"ColorId"_qs)
-                            && o.integer(u"SizeId"_qs) == cs.integer(u"SizeId"_qs))
+                        if (std::all_of(kind.csKey.begin(), kind.csKey.end(),
+                                [&](const QString &k) { return o.integer(k) == cs.integer(k); }))
                             v = o.get(col);
                 cs.set(col, v);
             }
@@ -276,6 +283,8 @@ void insertBill(Connection &c, const BillKind &kind, const Bill &bill, int *stat
     Row head = bill.head;
     head.remove(u"xmin"_qs);
     insertRows(c, kind.masterTable, {&head}, statements);
+    if (kind.detailTable.isEmpty())
+        return;
     std::vector<const Row *> lines, cs;
     for (const BillLine &line : bill.lines) {
         lines.push_back(&line.row);
@@ -331,6 +340,7 @@ struct GoodsFacts
     QString name;
     qint64 csOptions = 0;
     Decimal unitRate;
+    SqlValue costPrice;
 };
 
 // Name, colour/size option and unit rate of the bill's goods, in one statement.
@@ -344,11 +354,11 @@ std::map<qint64, GoodsFacts> goodsFacts(Connection &c, const Bill &bill, int *st
     if (ids.isEmpty())
         return facts;
     ++*statements;
-    const Result r
-        = c.exec(u"select GoodsId, Name, CSOptions, UnitRate from B_Goods where GoodsId = any($1::integer[])"_qs,
-            {u"{"_qs + ids.join(u',') + u'}'});
+    const Result r = c.exec(u"select GoodsId, Name, CSOptions, UnitRate, coalesce(CPrice, 0) from B_Goods "
+                            "where GoodsId = any($1::integer[])"_qs,
+        {u"{"_qs + ids.join(u',') + u'}'});
     for (int i = 0; i < r.rowCount(); ++i)
-        facts[toInt(r.value(i, 0))] = {r.text(i, 1), toInt(r.value(i, 2)), toDecimal(r.value(i, 3))};
+        facts[toInt(r.value(i, 0))] = {r.text(i, 1), toInt(r.value(i, 2)), toDecimal(r.value(i, 3)), r.value(i, 4)};
     return facts;
 }
 
@@ -459,6 +469,8 @@ Bill RedCopy(const Bill &stored)
 
 QStringList BillQuestions(Connection &connection, const BillKind &kind, Bill bill)
 {
+    if (kind.arrange)
+        kind.arrange(bill);
     normalise(bill, kind, true);
     QStringList out;
     for (const BillQuestion &q : kind.questions)
@@ -478,11 +490,18 @@ BillOutcome SaveBill(
     {
         const auto facts = goodsFacts(connection, bill, &statements);
         QString m = context.secondUnitLines ? convertUnits(facts, bill, UnitDirection::ToBase, {}) : QString();
-        if (m.isEmpty())
+        if (m.isEmpty() && kind.goodsLines)
             m = checkCSRows(bill, facts);
         if (!m.isEmpty())
             return failed(m, m, statements);
+        if (kind.costFromGoods)
+            for (BillLine &line : bill.lines)
+                if (line.row.isEmpty(u"CPrice"_qs) && !line.row.isEmpty(u"GoodsId"_qs))
+                    if (const auto it = facts.find(line.row.integer(u"GoodsId"_qs)); it != facts.end())
+                        line.row.set(u"CPrice"_qs, it->second.costPrice);
     }
+    if (kind.arrange)
+        kind.arrange(bill);
     normalise(bill, kind);
     if (isNew) {
         carryExecution(bill, kind, nullptr);

@@ -4,7 +4,9 @@
 #include "messages.h"
 #include "sqltext.h"
 
+#include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace tamsa::bills {
 
@@ -65,29 +67,123 @@ BillCheck requireLines(const QString &message)
     return [message](const Bill &bill, const Bill *) { return bill.lines.empty() ? message : QString(); };
 }
 
+BillCheck requireDifferent(const QString &a, const QString &b, const QString &message)
+{
+    return [a, b, message](const Bill &bill, const Bill *) {
+        return !bill.head.isEmpty(a) && !bill.head.isEmpty(b) && bill.head.text(a) == bill.head.text(b) ? message
+                                                                                                        : QString();
+    };
+}
+
+BillCheck requireNonZero(const QString &column, const QString &message)
+{
+    return [column, message](const Bill &bill, const Bill *) {
+        return bill.head.isEmpty(column) || bill.head.decimal(column).isZero() ? message : QString();
+    };
+}
+
+namespace {
+
+// The lines' colour-size rows of `bill` into or out of `store`, through PostStockRows.
+void postStockRows(const PostingRun &run, const Bill &bill, qint64 store, bool in)
+{
+    ArrayText lineNos, goods, colors, sizes, quantities;
+    for (size_t i = 0; i < bill.lines.size(); ++i) {
+        const BillLine &line = bill.lines[i];
+        for (const Row &cs : line.cs) {
+            lineNos.add(qint64(i));
+            goods.add(line.row.integer(u"GoodsId"_qs));
+            colors.add(cs.integer(u"ColorId"_qs));
+            sizes.add(cs.integer(u"SizeId"_qs));
+            quantities.add(cs.decimal(u"Quantity"_qs));
+        }
+    }
+    if (goods.isEmpty())
+        return;
+    const Result r = run.exec(u"select PostStockRows($1, $2, $3, $4::integer[], $5::integer[], $6::integer[], "
+                              "$7::integer[], $8::numeric[])"_qs,
+        {flag(run.negStock), flag(in), store, lineNos.value(), goods.value(), colors.value(), sizes.value(),
+            quantities.value()});
+    if (r.isNull(0, 0))
+        return;
+    const Result name = run.exec(u"select Name from B_Goods where GoodsId = $1"_qs, {toInt(r.value(0, 0))});
+    throw PostingRefusal(msg::BillNegativeStock.arg(name.rowCount() ? name.text(0, 0) : r.text(0, 0)));
+}
+
+// The head's own goods as a bill of one line (colour and size -1 when not given).
+Bill headGoods(const Bill &bill)
+{
+    Bill one;
+    one.head = bill.head;
+    if (bill.head.isEmpty(u"GoodsId"_qs))
+        return one;
+    BillLine line;
+    line.row.set(u"GoodsId"_qs, bill.head.get(u"GoodsId"_qs));
+    line.row.set(u"Quantity"_qs, bill.head.decimal(u"Quantity"_qs));
+    line.row.set(u"Price"_qs, bill.head.decimal(u"Price"_qs));
+    Row cs;
+    cs.set(u"ColorId"_qs, bill.head.isEmpty(u"ColorId"_qs) ? qint64(-1) : bill.head.integer(u"ColorId"_qs));
+    cs.set(u"SizeId"_qs, bill.head.isEmpty(u"SizeId"_qs) ? qint64(-1) : bill.head.integer(u"SizeId"_qs));
+    cs.set(u"Quantity"_qs, bill.head.decimal(u"Quantity"_qs));
+    line.cs.push_back(cs);
+    one.lines.push_back(line);
+    return one;
+}
+
+} // namespace
+
 PostingStep postStock(const QString &storeColumn, Direction direction)
 {
     return [storeColumn, direction](const PostingRun &run) {
-        ArrayText lineNos, goods, colors, sizes, quantities;
-        for (size_t i = 0; i < run.bill.lines.size(); ++i) {
-            const BillLine &line = run.bill.lines[i];
-            for (const Row &cs : line.cs) {
-                lineNos.add(qint64(i));
-                goods.add(line.row.integer(u"GoodsId"_qs));
-                colors.add(cs.integer(u"ColorId"_qs));
-                sizes.add(cs.integer(u"SizeId"_qs));
-                quantities.add(cs.decimal(u"Quantity"_qs));
-            }
-        }
-        const bool in = (direction == Direction::In) != run.reverse;
-        const Result r = run.exec(u"select PostStockRows($1, $2, $3, $4::integer[], $5::integer[], $6::integer[], "
-                                  "$7::integer[], $8::numeric[])"_qs,
-            {flag(run.negStock), flag(in), run.bill.head.integer(storeColumn), lineNos.value(), goods.value(),
-                colors.value(), sizes.value(), quantities.value()});
-        if (r.isNull(0, 0))
+        postStockRows(run, run.bill, run.bill.head.integer(storeColumn), (direction == Direction::In) != run.reverse);
+    };
+}
+
+PostingStep postHeadStock(const QString &storeColumn, Direction direction)
+{
+    return [storeColumn, direction](const PostingRun &run) {
+        postStockRows(
+            run, headGoods(run.bill), run.bill.head.integer(storeColumn), (direction == Direction::In) != run.reverse);
+    };
+}
+
+PostingStep postHeadCost(Direction direction)
+{
+    return [direction](const PostingRun &run) {
+        const Bill one = headGoods(run.bill);
+        if (one.lines.empty())
             return;
-        const Result name = run.exec(u"select Name from B_Goods where GoodsId = $1"_qs, {toInt(r.value(0, 0))});
-        throw PostingRefusal(msg::BillNegativeStock.arg(name.rowCount() ? name.text(0, 0) : r.text(0, 0)));
+        const PostingRun inner {run.connection, one, run.reverse, run.negStock, run.statements};
+        postCostPrices(direction)(inner);
+    };
+}
+
+PostingStep postStockByType(const QString &typeColumn, const QString &storeColumn)
+{
+    return [typeColumn, storeColumn](const PostingRun &run) {
+        const Result r = run.exec(u"select IsIn from B_SIOType where TypeId = $1"_qs, {run.bill.head.get(typeColumn)});
+        if (r.rowCount() != 1 || r.isNull(0, 0))
+            return;
+        const bool incoming = toInt(r.value(0, 0)) == 1;
+        postStockRows(run, run.bill, run.bill.head.integer(storeColumn), incoming != run.reverse);
+    };
+}
+
+PostingStep postDistributionTaken(const QString &storeColumn)
+{
+    return [storeColumn](const PostingRun &run) {
+        ArrayText bills, items, quantities;
+        for (const BillLine &line : run.bill.lines) {
+            if (line.row.isEmpty(u"PhBillNo"_qs))
+                continue;
+            bills.add(line.row.text(u"PhBillNo"_qs));
+            items.add(line.row.integer(u"PhItemNo"_qs));
+            quantities.add(line.row.decimal(u"Quantity"_qs));
+        }
+        if (bills.isEmpty())
+            return;
+        run.exec(u"select UpdatePHOrderRows($1, $2::text[], $3::integer[], $4::numeric[], $5)"_qs,
+            {flag(!run.reverse), bills.value(), items.value(), quantities.value(), run.bill.head.integer(storeColumn)});
     };
 }
 
@@ -508,6 +604,91 @@ BillKind settlementKind(int side)
     return k;
 }
 
+// A count's colour-size rows (a -1/-1 row for goods without options) carry the book and counted quantities;
+// each row's difference is counted minus book, a line's figures are the sums of its rows, its Amount the
+// difference at cost.
+void sumCount(BillLine &line)
+{
+    Decimal real, book, diff;
+    for (Row &cs : line.cs) {
+        const Decimal d = cs.decimal(u"RealQty"_qs) - cs.decimal(u"AccountQty"_qs);
+        cs.set(u"Quantity"_qs, d);
+        real = real + cs.decimal(u"RealQty"_qs);
+        book = book + cs.decimal(u"AccountQty"_qs);
+        diff = diff + d;
+    }
+    line.row.set(u"RealQty"_qs, real);
+    line.row.set(u"AccountQty"_qs, book);
+    line.row.set(u"Quantity"_qs, diff);
+    line.row.set(u"Amount"_qs, (diff * line.row.decimal(u"CPrice"_qs)).rounded(2));
+}
+
+void arrangeCount(Bill &bill)
+{
+    for (BillLine &line : bill.lines) {
+        if (line.row.isEmpty(u"GoodsId"_qs))
+            continue;
+        if (line.cs.empty()) {
+            Row cs;
+            cs.set(u"ColorId"_qs, qint64(-1));
+            cs.set(u"SizeId"_qs, qint64(-1));
+            cs.set(u"RealQty"_qs, line.row.decimal(u"RealQty"_qs));
+            cs.set(u"AccountQty"_qs, line.row.decimal(u"AccountQty"_qs));
+            line.cs.push_back(cs);
+        }
+        sumCount(line);
+    }
+}
+
+// Book quantities come from the open count's snapshot, never from the caller: each row's, and a row at 0 counted
+// for every colour and size of a counted goods the snapshot holds and the line lacks.
+BillCompletion fillBookQuantities()
+{
+    return [](Connection &connection, Bill &bill) {
+        ArrayText goods;
+        for (const BillLine &line : bill.lines)
+            goods.add(line.row.integer(u"GoodsId"_qs));
+        if (goods.isEmpty())
+            return 0;
+        const Result r = connection.exec(u"select GoodsId, ColorId, SizeId, Quantity from D_TmpStockDetail "
+                                         "where StoreId = $1 and GoodsId = any($2::integer[])"_qs,
+            {bill.head.get(u"StoreId"_qs), goods.value()});
+        std::map<std::tuple<qint64, qint64, qint64>, Decimal> book;
+        for (int i = 0; i < r.rowCount(); ++i)
+            book[{toInt(r.value(i, 0)), toInt(r.value(i, 1)), toInt(r.value(i, 2))}] = toDecimal(r.value(i, 3));
+        Decimal total;
+        for (BillLine &line : bill.lines) {
+            const qint64 g = line.row.integer(u"GoodsId"_qs);
+            for (Row &cs : line.cs) {
+                const auto it = book.find({g, cs.integer(u"ColorId"_qs), cs.integer(u"SizeId"_qs)});
+                cs.set(u"AccountQty"_qs, it == book.end() ? Decimal() : it->second);
+            }
+            for (const auto &[key, quantity] : book) {
+                if (std::get<0>(key) != g)
+                    continue;
+                const bool present = std::any_of(line.cs.begin(), line.cs.end(), [&](const Row &cs) {
+                    return cs.integer(u"ColorId"_qs) == std::get<1>(key)
+                        && cs.integer(u"SizeId"_qs) == std::get<2>(key);
+                });
+                if (present)
+                    continue;
+                Row cs;
+                cs.set(u"BillNo"_qs, line.row.get(u"BillNo"_qs));
+                cs.set(u"ItemNo"_qs, line.row.get(u"ItemNo"_qs));
+                cs.set(u"ColorId"_qs, std::get<1>(key));
+                cs.set(u"SizeId"_qs, std::get<2>(key));
+                cs.set(u"RealQty"_qs, Decimal());
+                cs.set(u"AccountQty"_qs, quantity);
+                line.cs.push_back(cs);
+            }
+            sumCount(line);
+            total = total + line.row.decimal(u"Amount"_qs);
+        }
+        bill.head.set(u"Amount"_qs, total);
+        return 1;
+    };
+}
+
 std::vector<BillKind> makeKinds()
 {
     std::vector<BillKind> kinds;
@@ -725,6 +906,239 @@ std::vector<BillKind> makeKinds()
     adjust.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty)};
     adjust.postings = {postGoodsPrices()};
     kinds.push_back(adjust);
+
+    // ---- Stock documents ----
+    BillKind move;
+    move.numberingKey = u"Move"_qs;
+    move.moduleCode = u"frmMove"_qs;
+    move.moduleName = u"仓库调拨单"_qs;
+    move.masterTable = u"D_Move"_qs;
+    move.detailTable = u"D_MoveDetail"_qs;
+    move.csTable = u"D_MoveDetailCS"_qs;
+    move.priceColumn = u"CPrice"_qs;
+    move.costFromGoods = true;
+    move.reversalForcesNegStock = true;
+    move.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty),
+        requireHead(u"OutStoreId"_qs, msg::MoveOutStoreEmpty), requireHead(u"InStoreId"_qs, msg::MoveInStoreEmpty),
+        requireDifferent(u"OutStoreId"_qs, u"InStoreId"_qs, msg::MoveSameStore), requireLines(msg::BillDetailEmpty)};
+    move.prepare = [](Bill &bill) {
+        for (BillLine &l : bill.lines)
+            if (!l.row.isEmpty(u"SPrice1"_qs))
+                l.row.set(u"SAmount"_qs, (l.row.decimal(u"Quantity"_qs) * l.row.decimal(u"SPrice1"_qs)).rounded(2));
+    };
+    move.postings = {lockSources(u"PhBillNo"_qs, u"D_MoveShop"_qs), postStock(u"OutStoreId"_qs, Direction::Out),
+        postStock(u"InStoreId"_qs, Direction::In), postDistributionTaken(u"InStoreId"_qs)};
+    kinds.push_back(move);
+
+    BillKind shop;
+    shop.numberingKey = u"MoveShop"_qs;
+    shop.moduleCode = u"frmMoveShop"_qs;
+    shop.moduleName = u"配货单"_qs;
+    shop.masterTable = u"D_MoveShop"_qs;
+    shop.detailTable = u"D_MoveShopCS"_qs;
+    shop.csTable = u"D_MoveShopCSDetail"_qs;
+    shop.csKey = {u"StoreId"_qs};
+    shop.goodsLines = false;
+    shop.csExecution = {u"TakeQty"_qs};
+    shop.prepare = [](Bill &bill) {
+        if (bill.head.isEmpty(u"SelectType"_qs))
+            bill.head.set(u"SelectType"_qs, qint64(0));
+        for (BillLine &l : bill.lines)
+            if (l.row.isEmpty(u"OutStoreId"_qs))
+                l.row.set(u"OutStoreId"_qs, bill.head.get(u"OutStoreId"_qs));
+    };
+    // A shop row that transfers have taken from stays, with at least what was taken.
+    const auto takenKept = [](const Bill &bill, const Bill *stored) {
+        if (!stored)
+            return QString();
+        for (const BillLine &old : stored->lines)
+            for (const Row &row : old.cs) {
+                if (row.decimal(u"TakeQty"_qs).isZero())
+                    continue;
+                const Row *now = nullptr;
+                for (const BillLine &l : bill.lines)
+                    if (l.row.integer(u"ItemNo"_qs) == old.row.integer(u"ItemNo"_qs)
+                        && l.row.integer(u"GoodsId"_qs) == old.row.integer(u"GoodsId"_qs))
+                        for (const Row &r : l.cs)
+                            if (r.integer(u"StoreId"_qs) == row.integer(u"StoreId"_qs))
+                                now = &r;
+                if (!now)
+                    return msg::MoveShopLineTaken;
+            }
+        return QString();
+    };
+    shop.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty), requireLines(msg::BillOrderDetailEmpty), takenKept};
+    shop.refuseDelete = [](const Bill &stored) {
+        for (const BillLine &l : stored.lines)
+            for (const Row &r : l.cs)
+                if (!r.decimal(u"TakeQty"_qs).isZero())
+                    return msg::MoveShopTakenNoDelete;
+        return QString();
+    };
+    kinds.push_back(shop);
+
+    BillKind check;
+    check.numberingKey = u"Check"_qs;
+    check.moduleCode = u"frmCheck"_qs;
+    check.moduleName = u"库存盘点"_qs;
+    check.masterTable = u"D_Check"_qs;
+    check.detailTable = u"D_CheckDetail"_qs;
+    check.csTable = u"D_CheckDetailCS"_qs;
+    check.priceColumn = u"CPrice"_qs;
+    check.costFromGoods = true;
+    check.reversalForcesNegStock = true;
+    check.arrange = arrangeCount;
+    check.complete = fillBookQuantities();
+    // Saving keeps a count open; only the audit (AuditCheck) marks it audited and posts.
+    check.prepare = [](Bill &bill) { bill.head.set(u"IsFinish"_qs, qint64(-1)); };
+    check.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty), requireHead(u"StoreId"_qs, msg::CheckStoreEmpty)};
+    check.refuseEdit = [](const Bill &stored) {
+        return stored.head.integer(u"IsFinish"_qs) == 1 ? msg::CheckAuditedNoEdit : QString();
+    };
+    check.refuseDelete = [](const Bill &stored) {
+        return stored.head.integer(u"IsFinish"_qs) == 1 ? QString() : msg::CheckNotAuditedNoDelete;
+    };
+    check.postings = {when(u"IsFinish"_qs, 1, postStock(u"StoreId"_qs, Direction::In))};
+    kinds.push_back(check);
+
+    BillKind inout;
+    inout.numberingKey = u"StockInOut"_qs;
+    inout.moduleCode = u"frmStockInOut"_qs;
+    inout.moduleName = u"其他出入库"_qs;
+    inout.masterTable = u"D_InOut"_qs;
+    inout.detailTable = u"D_InOutDetail"_qs;
+    inout.csTable = u"D_InOutDetailCS"_qs;
+    inout.redAllowed = true;
+    inout.reversalForcesNegStock = true;
+    inout.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty), requireHead(u"TypeId"_qs, msg::InOutTypeEmpty),
+        requireHead(u"StoreId"_qs, msg::BillStoreEmpty), requireHead(u"RSUnit"_qs, msg::InOutRSUnitEmpty),
+        requireLines(msg::BillDetailEmpty)};
+    inout.complete = [](Connection &connection, Bill &bill) {
+        const Result r
+            = connection.exec(u"select IsIn from B_SIOType where TypeId = $1"_qs, {bill.head.get(u"TypeId"_qs)});
+        bill.head.set(u"IsIn"_qs, r.rowCount() == 1 ? r.value(0, 0) : SqlValue());
+        return 1;
+    };
+    inout.postings = {postStockByType(u"TypeId"_qs, u"StoreId"_qs)};
+    kinds.push_back(inout);
+
+    BillKind init;
+    init.numberingKey = u"InitStock"_qs;
+    init.moduleCode = u"frmInitStock"_qs;
+    init.moduleName = u"初始库存录入"_qs;
+    init.masterTable = u"D_InitStock"_qs;
+    init.detailTable = u"D_InitStockDetail"_qs;
+    init.csTable = u"D_InitStockDetailCS"_qs;
+    init.redAllowed = true;
+    init.reversalForcesNegStock = true;
+    init.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty), requireHead(u"StoreId"_qs, msg::BillStoreEmpty),
+        requireLines(msg::BillDetailEmpty)};
+    init.postings = {postCostPrices(Direction::In), postStock(u"StoreId"_qs, Direction::In)};
+    kinds.push_back(init);
+
+    // ---- Production ----
+    BillKind model;
+    model.numberingKey = u"MMaterial"_qs;
+    model.moduleCode = u"frmMMaterial"_qs;
+    model.moduleName = u"组装模型(配料单)"_qs;
+    model.masterTable = u"D_MMaterial"_qs;
+    model.detailTable = u"D_MMaterialDetail"_qs;
+    model.csTable = u"D_MMaterialDetailCS"_qs;
+    model.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty), requireHead(u"GoodsId"_qs, msg::ModelGoodsEmpty),
+        requireHead(u"ColorId"_qs, msg::ModelColorEmpty), requireHead(u"SizeId"_qs, msg::ModelSizeEmpty),
+        requireLines(msg::BillDetailEmpty)};
+    kinds.push_back(model);
+
+    BillKind combine;
+    combine.numberingKey = u"Combine"_qs;
+    combine.moduleCode = u"frmCombine"_qs;
+    combine.moduleName = u"组装与拆卸"_qs;
+    combine.masterTable = u"D_Combine"_qs;
+    combine.detailTable = u"D_CombineDetail"_qs;
+    combine.csTable = u"D_CombineDetailCS"_qs;
+    combine.reversalForcesNegStock = true;
+    combine.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty),
+        requireHead(u"StoreId"_qs, msg::BillSaleStoreEmpty), requireHead(u"GoodsId"_qs, msg::CombineGoodsEmpty),
+        requireNonZero(u"Quantity"_qs, msg::CombineQtyEmpty), requireHead(u"ColorId"_qs, msg::CombineColorEmpty),
+        requireHead(u"SizeId"_qs, msg::CombineSizeEmpty), requireLines(msg::BillDetailEmpty)};
+    // The finished goods cost what their parts cost.
+    combine.prepare = [](Bill &bill) {
+        if (bill.head.isEmpty(u"IsCombine"_qs))
+            bill.head.set(u"IsCombine"_qs, qint64(1));
+        const Decimal quantity = bill.head.decimal(u"Quantity"_qs);
+        if (!quantity.isZero())
+            bill.head.set(u"Price"_qs, divideRounded(bill.head.decimal(u"Amount"_qs), quantity, 6));
+    };
+    combine.postings = {when(u"IsCombine"_qs, 1, postHeadCost(Direction::In)),
+        when(u"IsCombine"_qs, 1, postStock(u"StoreId"_qs, Direction::Out)),
+        when(u"IsCombine"_qs, 1, postHeadStock(u"StoreId"_qs, Direction::In)),
+        when(u"IsCombine"_qs, 0, postCostPrices(Direction::In)),
+        when(u"IsCombine"_qs, 0, postStock(u"StoreId"_qs, Direction::In)),
+        when(u"IsCombine"_qs, 0, postHeadStock(u"StoreId"_qs, Direction::Out))};
+    kinds.push_back(combine);
+
+    BillKind plan;
+    plan.numberingKey = u"PPlan"_qs;
+    plan.moduleCode = u"frmPPlan"_qs;
+    plan.moduleName = u"生产计划单"_qs;
+    plan.masterTable = u"D_PPlan"_qs;
+    plan.detailTable = u"D_PPlanDetail"_qs;
+    plan.csTable = u"D_PPlanDetailCS"_qs;
+    plan.priceColumn = u"CPrice"_qs;
+    plan.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty)};
+    kinds.push_back(plan);
+
+    BillKind draw;
+    draw.numberingKey = u"DrawItem"_qs;
+    draw.moduleCode = u"frmDrawItem"_qs;
+    draw.moduleName = u"领料单"_qs;
+    draw.masterTable = u"D_DrawItem"_qs;
+    draw.detailTable = u"D_DrawDetail"_qs;
+    draw.csTable = u"D_DrawDetailCS"_qs;
+    draw.priceColumn = u"CPrice"_qs;
+    draw.costFromGoods = true;
+    draw.redAllowed = true;
+    draw.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty), requireHead(u"StoreId"_qs, msg::DrawStoreEmpty)};
+    draw.postings = {postStock(u"StoreId"_qs, Direction::Out)};
+    kinds.push_back(draw);
+
+    // ---- Cash and bank ----
+    const auto moneyKind = [](bool expense) {
+        BillKind k;
+        k.numberingKey = expense ? u"Expense"_qs : u"Income"_qs;
+        k.moduleCode = expense ? u"frmExpense"_qs : u"frmIncome"_qs;
+        k.moduleName = expense ? u"费用单"_qs : u"其它收入"_qs;
+        k.masterTable = expense ? u"C_Expense"_qs : u"C_Income"_qs;
+        k.detailTable = expense ? u"C_ExpenseDetail"_qs : u"C_IncomeDetail"_qs;
+        k.lineKey = u"IETypeCode"_qs;
+        k.goodsLines = false;
+        k.prepare = [](Bill &bill) {
+            Decimal sum;
+            for (const BillLine &l : bill.lines)
+                sum = sum + l.row.decimal(u"Amount"_qs);
+            bill.head.set(u"Amount"_qs, sum);
+        };
+        k.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty),
+            requireHead(u"BankId"_qs, expense ? msg::ExpenseBankEmpty : msg::IncomeBankEmpty)};
+        k.postings = {postBalance(u"B_Bank"_qs, u"Amount"_qs, u"BankId"_qs, u"BankId"_qs, expense ? -1 : +1)};
+        return k;
+    };
+    kinds.push_back(moneyKind(true));
+    kinds.push_back(moneyKind(false));
+
+    BillKind bank;
+    bank.numberingKey = u"BankInOut"_qs;
+    bank.moduleCode = u"frmBankInOut"_qs;
+    bank.moduleName = u"银行存取款"_qs;
+    bank.masterTable = u"C_BankInOut"_qs;
+    bank.goodsLines = false;
+    bank.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty), requireHead(u"InBankId"_qs, msg::BankInEmpty),
+        requireHead(u"OutBankId"_qs, msg::BankOutEmpty),
+        requireDifferent(u"InBankId"_qs, u"OutBankId"_qs, msg::BankSameAccount),
+        requireNonZero(u"Amount"_qs, msg::BankAmountZero)};
+    bank.postings = {postBalance(u"B_Bank"_qs, u"Amount"_qs, u"BankId"_qs, u"InBankId"_qs, +1),
+        postBalance(u"B_Bank"_qs, u"Amount"_qs, u"BankId"_qs, u"OutBankId"_qs, -1)};
+    kinds.push_back(bank);
     return kinds;
 }
 

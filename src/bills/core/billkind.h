@@ -50,6 +50,12 @@ struct BillKind
     // Goods lines: colour-size rows, quantities and amounts computed, the head's Amount their sum. Otherwise the
     // lines and the head keep the amounts they were given (rounded to money precision).
     bool goodsLines = true;
+    // The line price a goods line's Amount is Quantity times (with discount and tax when the table has them).
+    QString priceColumn = QStringLiteral("Price");
+    // Lines saved without a CPrice take the goods' cost price before their amounts are computed.
+    bool costFromGoods = false;
+    // What tells a line's colour-size rows apart (a distribution's per-shop rows: StoreId).
+    QStringList csKey = {QStringLiteral("ColorId"), QStringLiteral("SizeId")};
 
     // Columns that later documents maintain (carried over from the locked stored rows on every re-save).
     QStringList masterExecution, lineExecution, csExecution;
@@ -57,6 +63,7 @@ struct BillKind
     bool redAllowed = false;
     bool reversalForcesNegStock = false; // its reversal takes goods out and may take stock below zero
 
+    std::function<void(Bill &)> arrange; // before lines are filtered and summed: quantities the kind derives
     std::function<void(Bill &)> prepare; // after the amounts are summed: flags the kind derives
     BillCompletion complete; // columns read from the database as the bill is written
     std::vector<BillQuestion> questions; // in order, asked by the window before a save
@@ -75,6 +82,10 @@ const std::vector<BillKind> &billKinds();
 BillCheck requireHead(const QString &column, const QString &message);
 // Refuses with `message` when the bill has no goods line.
 BillCheck requireLines(const QString &message);
+// Refuses with `message` when the head columns `a` and `b` hold the same value.
+BillCheck requireDifferent(const QString &a, const QString &b, const QString &message);
+// Refuses with `message` when the head column is empty or zero.
+BillCheck requireNonZero(const QString &column, const QString &message);
 
 enum class Direction { In, Out };
 
@@ -82,6 +93,16 @@ enum class Direction { In, Out };
 PostingStep postStock(const QString &storeColumn, Direction direction);
 // Moving-average cost prices of the lines' goods; price net of discount, tax excluded.
 PostingStep postCostPrices(Direction direction);
+// Stock of the head's own goods (GoodsId, ColorId, SizeId, Quantity: an assembly's finished goods) at the head's
+// store column, through the same negative-stock test as the lines.
+PostingStep postHeadStock(const QString &storeColumn, Direction direction);
+// Cost price of the head's own goods at the head's Price.
+PostingStep postHeadCost(Direction direction);
+// Stock in the direction the head's in/out type (`typeColumn`, B_SIOType.IsIn) has when the step runs, at
+// posting and again at reversal; a type that no longer exists posts nothing.
+PostingStep postStockByType(const QString &typeColumn, const QString &storeColumn);
+// Quantities taken from distribution lines (PhBillNo, PhItemNo) for the shop in the head's `storeColumn`.
+PostingStep postDistributionTaken(const QString &storeColumn);
 // Executed quantities of the source orders of kind `orderKind` (its line and colour-size tables) named by
 // OrderBillNo/OrderItemNo.
 PostingStep postOrderTaken(const QString &orderKind);

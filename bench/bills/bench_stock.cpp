@@ -1,0 +1,174 @@
+// Stock documents through the document engine, beside raw lower bounds, on a throw-away cluster with fsync on:
+//  - auditing a stock count of GOODS goods x 10 colour-size rows (every row with a difference): AuditCheck against
+//    the same postings written raw (mark audited, one upsert of the colour-size stock, one of the totals, clear the
+//    snapshot) in one transaction, measured in the same run;
+//  - saving that count through the engine (book quantities from the snapshot), once;
+//  - a 500-line transfer with 10 colour-size rows per line, median of RUNS.
+// Usage: bench_stock [GOODS] [RUNS]
+#include "benchmeasure.h"
+#include "benchpurchase.h"
+#include "benchserver.h"
+#include "billengine.h"
+#include "serversettings.h"
+#include "sqlhelpers.h"
+#include "stockcheck.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+using namespace tamsa;
+using namespace tamsa::bench;
+using namespace tamsa::bills;
+
+namespace {
+
+// The count's lines as its saves leave them: every colour-size row counted one above its book quantity.
+void fillCount(Connection &c, const QString &billNo)
+{
+    Transaction tx(c);
+    c.exec(u"insert into D_CheckDetail (BillNo, ItemNo, GoodsId, Quantity, AccountQty, RealQty, CPrice, Amount) "
+           "select $1, t.GoodsId, t.GoodsId, 10, t.Quantity, t.Quantity + 10, 1, 10 from D_TmpStock t"_qs,
+        {billNo});
+    c.exec(u"insert into D_CheckDetailCS (BillNo, ItemNo, ColorId, SizeId, Quantity, AccountQty, RealQty) "
+           "select $1, t.GoodsId, t.ColorId, t.SizeId, 1, t.Quantity, t.Quantity + 1 from D_TmpStockDetail t"_qs,
+        {billNo});
+    tx.commit();
+}
+
+// The audit's writes without the engine: mark it, post the colour-size rows and the totals, clear the snapshot.
+void rawAudit(Connection &c, const QString &billNo)
+{
+    Transaction tx(c);
+    c.exec(u"update D_Check set IsFinish = 1 where BillNo = $1 and IsFinish = -1"_qs, {billNo});
+    c.exec(u"insert into D_StockDetail as s (GoodsId, StoreId, ColorId, SizeId, Quantity) "
+           "select d.GoodsId, 1, x.ColorId, x.SizeId, x.Quantity from D_CheckDetail d "
+           "join D_CheckDetailCS x on x.BillNo = d.BillNo and x.ItemNo = d.ItemNo where d.BillNo = $1 "
+           "on conflict (GoodsId, StoreId, ColorId, SizeId) do update set Quantity = s.Quantity + excluded.Quantity"_qs,
+        {billNo});
+    c.exec(u"insert into D_Stock as s (GoodsId, StoreId, Quantity) "
+           "select d.GoodsId, 1, d.Quantity from D_CheckDetail d where d.BillNo = $1 "
+           "on conflict (GoodsId, StoreId) do update set Quantity = s.Quantity + excluded.Quantity"_qs,
+        {billNo});
+    c.exec(u"delete from D_TmpStockDetail"_qs);
+    c.exec(u"delete from D_TmpStock"_qs);
+    tx.commit();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int goods = argc > 1 ? std::atoi(argv[1]) : 5000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    try {
+        const BenchServer benchServer("stock", true);
+        const ServerAddress &server = benchServer.address();
+        Connection admin;
+        admin.open(server, u"master"_qs);
+        QString reason;
+        if (!RestoreDatabase(admin, releaseFile(u"DB.dat"_qs), u"bench_stock"_qs, QString(), &reason)) {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(reason));
+            return 1;
+        }
+        Connection c;
+        c.open(server, u"bench_stock"_qs);
+        c.exec(u"insert into B_Store (StoreId, Code, Name) values (1, '01', '总仓'), (2, '02', '门店')"_qs);
+        c.exec(u"insert into B_Color (ColorId, Code, Name) select c, lpad(c::text, 2, '0'), 'C' || c "
+               "from generate_series(1, 5) c"_qs);
+        c.exec(u"insert into B_Size (SizeId, Code, Name) select s, lpad(s::text, 2, '0'), 'S' || s "
+               "from generate_series(1, 2) s"_qs);
+        c.exec(u"insert into B_Goods (GoodsId, Code, Name, CSOptions, CPrice) "
+               "select g, lpad(g::text, 5, '0'), 'G' || g, 3, 1 from generate_series(1, $1::integer) g"_qs,
+            {qint64(goods)});
+        c.exec(u"insert into D_StockDetail (GoodsId, StoreId, ColorId, SizeId, Quantity) "
+               "select g, 1, c, s, 1000 from generate_series(1, $1::integer) g, generate_series(1, 5) c, "
+               "generate_series(1, 2) s"_qs,
+            {qint64(goods)});
+        c.exec(u"insert into D_Stock (GoodsId, StoreId, Quantity) select g, 1, 10000 "
+               "from generate_series(1, $1::integer) g"_qs,
+            {qint64(goods)});
+        c.exec(u"update S_AccountInfo set NegStock = 0"_qs);
+        c.exec(u"vacuum analyze"_qs);
+        const BillContext context {u"bench"_qs, false};
+
+        std::vector<double> engine, raw;
+        for (int i = 0; i < runs; ++i) {
+            BillOutcome started = StartCheck(c, 1, {}, QDate::currentDate(), context);
+            if (!started.ok) {
+                std::fprintf(stderr, "%s\n", qUtf8Printable(started.message));
+                return 1;
+            }
+            fillCount(c, started.billNo);
+            auto start = Clock::now();
+            const BillOutcome o = AuditCheck(c, started.billNo, false, context);
+            engine.push_back(seconds(start));
+            if (!o.ok) {
+                std::fprintf(stderr, "%s\n", qUtf8Printable(o.message));
+                return 1;
+            }
+            started = StartCheck(c, 1, {}, QDate::currentDate(), context);
+            fillCount(c, started.billNo);
+            start = Clock::now();
+            rawAudit(c, started.billNo);
+            raw.push_back(seconds(start));
+        }
+        const double e = median(engine), r = median(raw);
+        std::printf("audit of a count of %d goods x 10 colour-size rows (fsync on, median of %d)\n", goods, runs);
+        std::printf("  engine AuditCheck       %7.3f s\n", e);
+        std::printf("  raw set-based postings  %7.3f s\n", r);
+        std::printf("  ratio                   %7.2f\n", e / r);
+
+        // The same count entered and saved through the engine once.
+        const BillOutcome started = StartCheck(c, 1, {}, QDate::currentDate(), context);
+        Bill count;
+        count.head.set(u"BillDate"_qs, QDate::currentDate());
+        count.head.set(u"StoreId"_qs, qint64(1));
+        for (int g = 1; g <= goods; ++g) {
+            BillLine line;
+            line.row.set(u"GoodsId"_qs, qint64(g));
+            for (qint64 color = 1; color <= 5; ++color)
+                for (qint64 size = 1; size <= 2; ++size) {
+                    Row cs;
+                    cs.set(u"ColorId"_qs, color);
+                    cs.set(u"SizeId"_qs, size);
+                    cs.set(u"RealQty"_qs, Decimal(999));
+                    line.cs.push_back(cs);
+                }
+            count.lines.push_back(line);
+        }
+        auto start = Clock::now();
+        const BillOutcome savedCount = SaveBill(c, *findBillKind(u"Check"_qs), count, context, started.billNo);
+        std::printf("  engine SaveBill of it   %7.3f s, %d statements%s\n", seconds(start), savedCount.statements,
+            savedCount.ok ? "" : " (failed)");
+        start = Clock::now();
+        const BillOutcome auditedCount = AuditCheck(c, started.billNo, false, context);
+        std::printf("  its AuditCheck          %7.3f s%s\n", seconds(start), auditedCount.ok ? "" : " (failed)");
+
+        // Transfers of 500 lines from store 1 to store 2.
+        const BillKind &move = *findBillKind(u"Move"_qs);
+        std::vector<double> transfers;
+        int statements = 0;
+        for (int i = 0; i < runs; ++i) {
+            Bill b = purchase(std::min(goods, 500));
+            b.head.remove(u"StoreId"_qs);
+            b.head.remove(u"SupplierId"_qs);
+            b.head.set(u"OutStoreId"_qs, qint64(1));
+            b.head.set(u"InStoreId"_qs, qint64(2));
+            start = Clock::now();
+            const BillOutcome o = SaveBill(c, move, b, context);
+            transfers.push_back(seconds(start));
+            if (!o.ok) {
+                std::fprintf(stderr, "%s\n", qUtf8Printable(o.message));
+                return 1;
+            }
+            statements = o.statements;
+        }
+        std::printf("transfer of %d lines x 10 colour-size rows (median of %d)\n", std::min(goods, 500), runs);
+        std::printf("  engine SaveBill         %7.3f s, %d statements\n", median(transfers), statements);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
