@@ -318,14 +318,13 @@ Bill finishedGoods(const Bill &combine)
 void combineEffects(const Bill &stored, bool forward, std::vector<std::pair<Bill, bool>> &costs,
     std::vector<std::pair<Bill, bool>> &stocks)
 {
-    Bill parts = stored;
     const bool assembly = stored.head.integer(u"IsCombine"_qs) == 1;
     if (assembly) {
-        costs.push_back({finishedGoods(stored), forward});
-        stocks.push_back({parts, !forward});
+        costs.emplace_back(finishedGoods(stored), forward);
+        stocks.emplace_back(stored, !forward);
     } else {
-        costs.push_back({parts, forward});
-        stocks.push_back({finishedGoods(stored), !forward});
+        costs.emplace_back(stored, forward);
+        stocks.emplace_back(finishedGoods(stored), !forward);
     }
 }
 

@@ -433,7 +433,7 @@ TEST_F(StockBills, DrawModelAndPlan)
 
 TEST_F(StockBills, CashAndBankDocuments)
 {
-    const auto money = [](qint64 bankId, std::vector<const char *> amounts) {
+    const auto money = [](qint64 bankId, const std::vector<const char *> &amounts) {
         Bill b;
         b.head.set(u"BillDate"_qs, QDate::currentDate());
         if (bankId)

@@ -666,17 +666,18 @@ BillCompletion fillBookQuantities()
             for (const auto &[key, quantity] : book) {
                 if (std::get<0>(key) != g)
                     continue;
+                const qint64 color = std::get<1>(key);
+                const qint64 size = std::get<2>(key);
                 const bool present = std::any_of(line.cs.begin(), line.cs.end(), [&](const Row &cs) {
-                    return cs.integer(u"ColorId"_qs) == std::get<1>(key)
-                        && cs.integer(u"SizeId"_qs) == std::get<2>(key);
+                    return cs.integer(u"ColorId"_qs) == color && cs.integer(u"SizeId"_qs) == size;
                 });
                 if (present)
                     continue;
                 Row cs;
                 cs.set(u"BillNo"_qs, line.row.get(u"BillNo"_qs));
                 cs.set(u"ItemNo"_qs, line.row.get(u"ItemNo"_qs));
-                cs.set(u"ColorId"_qs, std::get<1>(key));
-                cs.set(u"SizeId"_qs, std::get<2>(key));
+                cs.set(u"ColorId"_qs, color);
+                cs.set(u"SizeId"_qs, size);
                 cs.set(u"RealQty"_qs, Decimal());
                 cs.set(u"AccountQty"_qs, quantity);
                 line.cs.push_back(cs);
