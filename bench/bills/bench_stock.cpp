@@ -33,6 +33,8 @@ void fillCount(Connection &c, const QString &billNo)
            "select $1, t.GoodsId, t.ColorId, t.SizeId, 1, t.Quantity, t.Quantity + 1 from D_TmpStockDetail t"_qs,
         {billNo});
     tx.commit();
+    // Both audits plan with the count's real size.
+    c.exec(u"analyze D_CheckDetail, D_CheckDetailCS, D_TmpStock, D_TmpStockDetail"_qs);
 }
 
 // The audit's writes without the engine: mark it, post the colour-size rows and the totals, clear the snapshot.

@@ -5,6 +5,7 @@
 #include "sqltext.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -663,9 +664,11 @@ BillCompletion fillBookQuantities()
                 const auto it = book.find({g, cs.integer(u"ColorId"_qs), cs.integer(u"SizeId"_qs)});
                 cs.set(u"AccountQty"_qs, it == book.end() ? Decimal() : it->second);
             }
-            for (const auto &[key, quantity] : book) {
-                if (std::get<0>(key) != g)
-                    continue;
+            // Only this goods' snapshot rows: the map is ordered by goods first.
+            for (auto it
+                 = book.lower_bound({g, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::min()});
+                 it != book.end() && std::get<0>(it->first) == g; ++it) {
+                const auto &[key, quantity] = *it;
                 const qint64 color = std::get<1>(key);
                 const qint64 size = std::get<2>(key);
                 const bool present = std::any_of(line.cs.begin(), line.cs.end(), [&](const Row &cs) {
