@@ -3,6 +3,7 @@
 #include "accounttemplate.h"
 #include "billtestdata.h"
 #include "messages.h"
+#include "takeover.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,98 @@ TEST_F(Bills, PurchaseTakesOverOrderLines)
     EXPECT_EQ(num(u"select Quantity from I_BuyDetailCS where BillNo = $1 and ColorId = 1"_qs, {red.billNo}), u"-3"_qs);
     EXPECT_EQ(MakeRedBill(c, *findBillKind(u"Buy"_qs), buy, context).message, msg::BillAlreadyRed);
     EXPECT_EQ(MakeRedBill(c, *findBillKind(u"BOrder"_qs), on, context).message, msg::BillRedNotAllowed);
+    expectReplayed();
+}
+
+// "item:goods×quantity[colour/size=quantity …]" for each line taken over, with its link.
+QString described(const TakenLines &taken, const QString &prefix)
+{
+    QStringList out;
+    for (const BillLine &l : taken.lines) {
+        QStringList cs;
+        for (const Row &r : l.cs)
+            cs << u"%1/%2=%3"_qs.arg(
+                r.text(u"ColorId"_qs), r.text(u"SizeId"_qs), r.decimal(u"Quantity"_qs).normalized().toString());
+        out << u"%1:%2x%3[%4]"_qs.arg(l.row.text(prefix + u"ItemNo"_qs), l.row.text(u"GoodsId"_qs),
+            l.row.decimal(u"Quantity"_qs).normalized().toString(), cs.join(u' '));
+    }
+    return out.join(u", "_qs);
+}
+
+TEST_F(Bills, TakingOverCopiesWhatIsStillOpen)
+{
+    const BillKind &buyKind = *findBillKind(u"Buy"_qs);
+    c.exec(u"insert into B_Employ (EmployId, Code, Name) values (7, '07', '张三')"_qs);
+    Bill order = purchase({billLine(2, "10", "10", {{1, 1, "5"}, {2, 2, "5"}}), billLine(1, "4", "3")}, 1, 0);
+    order.head.set(u"ExeManId"_qs, qint64(7));
+    order.lines[0].row.set(u"Discount"_qs, qint64(90));
+    const QString on = saved("BOrder", order);
+    const auto takes = [&](const char *quantity, const std::vector<CsQty> &cs, const char *plain) {
+        std::vector<BillLine> lines {from(billLine(2, quantity, "10", cs), u"Order"_qs, on, 1)};
+        if (plain)
+            lines.push_back(from(billLine(1, plain, "3"), u"Order"_qs, on, 2));
+        return purchase(lines);
+    };
+    const struct
+    {
+        const char *step;
+        std::function<void()> act;
+        const char *open; // what a purchase would take over afterwards
+        bool offered; // among the supplier's open orders
+    } cases[] = {
+        {"a new order: every line", [] {}, "1:2x10[1/1=5 2/2=5], 2:1x4[-1/-1=4]", true},
+        {"partly delivered: the rest of each colour and size",
+            [&] {
+                saved("Buy", takes("3", {{1, 1, "3"}}, "4"));
+            },
+            "1:2x7[1/1=2 2/2=5]", true},
+        // Taking more than ordered only warns in the window; the order's line is then no longer open.
+        {"over-delivered",
+            [&] {
+                saved("Buy", takes("9", {{1, 1, "2"}, {2, 2, "7"}}, nullptr));
+            },
+            "", true},
+        {"finished when saved again", [&] { saved("BOrder", *LoadBill(c, *findBillKind(u"BOrder"_qs), on), on); }, "",
+            false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.step);
+        k.act();
+        const TakenLines taken = OpenSourceLines(c, buyKind, on);
+        EXPECT_EQ(described(taken, u"Order"_qs), QString::fromUtf8(k.open));
+        const Result offered = SourceBills(c, buyKind, u"SupplierId"_qs, 1);
+        EXPECT_EQ(offered.rowCount(), k.offered ? 1 : 0);
+        if (!taken.lines.empty()) {
+            EXPECT_EQ(taken.head.integer(u"ExeManId"_qs), 7);
+            EXPECT_EQ(taken.lines[0].row.decimal(u"Discount"_qs), Decimal(90));
+            EXPECT_EQ(taken.lines[0].row.text(u"OrderBillNo"_qs), on);
+        }
+    }
+    EXPECT_EQ(num(u"select TakeQty from I_BOrderDetail where BillNo = $1 and ItemNo = 1"_qs, {on}), u"12"_qs);
+    EXPECT_EQ(value(u"select IsFinish from I_BOrder where BillNo = $1"_qs, {on}), u"1"_qs);
+
+    // A stopped order is neither offered nor taken over.
+    Bill stopped = purchase({billLine(1, "4", "3")}, 1, 0);
+    stopped.head.set(u"IsEnd"_qs, qint64(1));
+    const QString stoppedNo = saved("BOrder", stopped);
+    EXPECT_EQ(SourceBills(c, buyKind, u"SupplierId"_qs, 1).rowCount(), 0);
+    EXPECT_TRUE(OpenSourceLines(c, buyKind, stoppedNo).lines.empty());
+
+    // A purchase 8 of 10 returned: a return takes over 2, and 3 is refused when saved.
+    const BillKind &returnKind = *findBillKind(u"BReturn"_qs);
+    const QString buy = saved("Buy", purchase({billLine(1, "10", "5")}));
+    saved("BReturn", purchaseReturn({from(billLine(1, "8", "5"), u"Buy"_qs, buy, 1)}, 0));
+    TakenLines back = OpenSourceLines(c, returnKind, buy);
+    EXPECT_EQ(described(back, u"Buy"_qs), u"1:1x2[-1/-1=2]"_qs);
+    EXPECT_TRUE(SourceTaken(returnKind, back.lines, buy));
+    EXPECT_EQ(SourceBills(c, returnKind, u"SupplierId"_qs, 1, QDate::currentDate().addDays(-60), QDate::currentDate())
+                  .rowCount(),
+        value(u"select count(*) from I_Buy where SupplierId = 1"_qs).toInt());
+    back.lines[0].row.set(u"Quantity"_qs, qint64(3));
+    back.lines[0].cs[0].set(u"Quantity"_qs, qint64(3));
+    EXPECT_EQ(save("BReturn", purchaseReturn(back.lines, 0)).message, msg::BillSaveFailed + msg::BillOverReturn);
+    saved("BReturn", purchaseReturn(OpenSourceLines(c, returnKind, buy).lines, 0));
+    EXPECT_EQ(described(OpenSourceLines(c, returnKind, buy), u"Buy"_qs), QString());
     expectReplayed();
 }
 

@@ -693,6 +693,9 @@ BillCompletion fillBookQuantities()
     };
 }
 
+// An order is offered while it is neither stopped nor fully delivered.
+const QString OrderOpen = u"coalesce(IsFinish, 0) = 0 and coalesce(IsEnd, 0) = 0"_qs;
+
 std::vector<BillKind> makeKinds()
 {
     std::vector<BillKind> kinds;
@@ -732,6 +735,7 @@ std::vector<BillKind> makeKinds()
     buy.masterExecution = {u"TakeAmount"_qs, u"ReturnAmount"_qs};
     buy.lineExecution = {u"ReturnQty"_qs};
     buy.csExecution = {u"ReturnQty"_qs};
+    buy.source = {u"BOrder"_qs, u"Order"_qs, u"TakeQty"_qs, OrderOpen, {u"ExeManId"_qs}};
     buy.redAllowed = true;
     buy.reversalForcesNegStock = true;
     buy.checks
@@ -766,6 +770,7 @@ std::vector<BillKind> makeKinds()
     ret.detailTable = u"I_BReturnDetail"_qs;
     ret.csTable = u"I_BReturnDetailCS"_qs;
     ret.masterExecution = {u"TakeAmount"_qs};
+    ret.source = {u"Buy"_qs, u"Buy"_qs, u"ReturnQty"_qs};
     ret.redAllowed = true;
     ret.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty),
         requireHead(u"SupplierId"_qs, msg::BillSupplierEmpty), requireHead(u"StoreId"_qs, msg::BillStoreEmpty),

@@ -38,6 +38,17 @@ using BillCompletion = std::function<int(Connection &connection, Bill &bill)>;
 // nothing to ask. The engine never asks; the window asks and saves only after a Yes.
 using BillQuestion = std::function<QString(Connection &connection, const Bill &bill)>;
 
+// Where a kind's lines may be taken over from: stored bills of `kind`, whose lines still open (Quantity above
+// `takenColumn`) are copied with `<prefix>BillNo`/`<prefix>ItemNo` naming them, and the head columns they bring.
+struct BillSource
+{
+    QString kind; // numbering key of the source kind; empty: lines are not taken over
+    QString prefix; // "Order": OrderBillNo/OrderItemNo
+    QString takenColumn; // TakeQty, ReturnQty
+    QString openHead {}; // a condition on the source head for bills still open (an order neither ended nor finished)
+    QStringList headColumns {}; // copied from the source head (the order's salesman)
+};
+
 struct BillKind
 {
     QString numberingKey; // B_BillNo.BillID, also the kind's name on tamsa-cli
@@ -59,6 +70,8 @@ struct BillKind
 
     // Columns that later documents maintain (carried over from the locked stored rows on every re-save).
     QStringList masterExecution, lineExecution, csExecution;
+
+    BillSource source; // the bills its lines are taken over from
 
     bool redAllowed = false;
     bool reversalForcesNegStock = false; // its reversal takes goods out and may take stock below zero

@@ -1,0 +1,111 @@
+#include "takeover.h"
+
+#include "sqltext.h"
+
+#include <map>
+
+namespace tamsa::bills {
+
+Result SourceBills(Connection &connection, const BillKind &kind, const QString &partnerColumn, qint64 partnerId,
+    const QDate &from, const QDate &to)
+{
+    const BillKind *source = findBillKind(kind.source.kind);
+    if (!source)
+        return {};
+    const QString table = sqlIdentifier(source->masterTable);
+    if (!kind.source.openHead.isEmpty())
+        return connection.exec(u"select BillNo, BillDate, Amount, DeliveryDate from %1 where %2 = $1 and %3 "
+                               "order by BillNo"_qs.arg(table, sqlIdentifier(partnerColumn), kind.source.openHead),
+            {partnerId});
+    return connection.exec(u"select a.BillDate, a.BillNo, a.Operator, b.Name as StoreName, a.Amount from %1 a "
+                           "left join B_Store b on a.StoreId = b.StoreId where a.%2 = $1 "
+                           "and ($2::date is null or a.BillDate >= $2::date) "
+                           "and ($3::date is null or a.BillDate < $3::date + 1) order by a.BillDate, a.BillNo"_qs.arg(
+                               table, sqlIdentifier(partnerColumn)),
+        {partnerId, from.isValid() ? SqlValue(from) : SqlValue(), to.isValid() ? SqlValue(to) : SqlValue()});
+}
+
+TakenLines OpenSourceLines(Connection &connection, const BillKind &kind, const QString &sourceNo)
+{
+    TakenLines out;
+    const BillKind *source = findBillKind(kind.source.kind);
+    if (!source || sourceNo.trimmed().isEmpty())
+        return out;
+    const QString no = sourceNo.trimmed();
+    const QString taken = sqlIdentifier(kind.source.takenColumn);
+    QStringList headColumns;
+    for (const QString &c : kind.source.headColumns)
+        headColumns << sqlIdentifier(c);
+    const Result head
+        = connection.exec(u"select BillNo%1 from %2 where BillNo = $1%3"_qs.arg(
+                              headColumns.isEmpty() ? QString() : u", "_qs + headColumns.join(u", "_qs),
+                              sqlIdentifier(source->masterTable),
+                              kind.source.openHead.isEmpty() ? QString() : u" and "_qs + kind.source.openHead),
+            {no});
+    if (head.rowCount() != 1)
+        return out;
+    for (const QString &c : kind.source.headColumns)
+        out.head.set(c, head.value(0, c.toLower()));
+
+    const Result lines = connection.exec(
+        u"select d.ItemNo, d.GoodsId, d.Unit, d.Quantity - coalesce(d.%1, 0) as Open, d.Price, d.Discount, "
+        "d.TaxRate, coalesce(g.CSOptions, 0) as CSOptions from %2 d left join B_Goods g on g.GoodsId = d.GoodsId "
+        "where d.BillNo = $1 and d.Quantity > coalesce(d.%1, 0) order by d.ItemNo"_qs.arg(
+            taken, sqlIdentifier(source->detailTable)),
+        {no});
+    std::map<qint64, std::vector<Row>> open;
+    if (!source->csTable.isEmpty()) {
+        const Result cs = connection.exec(
+            u"select ItemNo, ColorId, SizeId, coalesce(Quantity, 0) - coalesce(%1, 0) from %2 where BillNo = $1 "
+            "and coalesce(Quantity, 0) > coalesce(%1, 0) order by ItemNo, ColorId, SizeId"_qs.arg(
+                taken, sqlIdentifier(source->csTable)),
+            {no});
+        for (int i = 0; i < cs.rowCount(); ++i) {
+            Row r;
+            r.set(u"ColorId"_qs, cs.value(i, 1));
+            r.set(u"SizeId"_qs, cs.value(i, 2));
+            r.set(u"Quantity"_qs, toDecimal(cs.value(i, 3)));
+            open[toInt(cs.value(i, 0))].push_back(std::move(r));
+        }
+    }
+    const QString billColumn = kind.source.prefix + u"BillNo"_qs;
+    const QString itemColumn = kind.source.prefix + u"ItemNo"_qs;
+    for (int i = 0; i < lines.rowCount(); ++i) {
+        BillLine line;
+        const qint64 item = toInt(lines.value(i, 0));
+        line.row.set(u"GoodsId"_qs, lines.value(i, 1));
+        line.row.set(u"Unit"_qs, lines.isNull(i, 2) ? qint64(1) : toInt(lines.value(i, 2)));
+        for (const QString &c : {u"Price"_qs, u"Discount"_qs, u"TaxRate"_qs})
+            line.row.set(c, lines.value(i, c.toLower()));
+        // Goods with colours or sizes: what is open in each of them; others: what is open of the line.
+        Decimal quantity = toDecimal(lines.value(i, 3));
+        if (toInt(lines.value(i, 7)) > 0) {
+            line.cs = open[item];
+            quantity = Decimal();
+            for (const Row &r : line.cs)
+                quantity = quantity + r.decimal(u"Quantity"_qs);
+        } else {
+            Row r;
+            r.set(u"ColorId"_qs, qint64(-1));
+            r.set(u"SizeId"_qs, qint64(-1));
+            r.set(u"Quantity"_qs, quantity);
+            line.cs.push_back(std::move(r));
+        }
+        line.row.set(u"Quantity"_qs, quantity);
+        line.row.set(billColumn, head.value(0, 0));
+        line.row.set(itemColumn, item);
+        out.lines.push_back(std::move(line));
+    }
+    return out;
+}
+
+bool SourceTaken(const BillKind &kind, const std::vector<BillLine> &lines, const QString &sourceNo)
+{
+    const QString column = kind.source.prefix + u"BillNo"_qs;
+    for (const BillLine &line : lines)
+        if (line.row.text(column).trimmed().compare(sourceNo.trimmed(), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace tamsa::bills

@@ -1,0 +1,35 @@
+// Taking over a source document: a purchase takes an order's lines still to be delivered, a purchase return the
+// lines of a purchase not yet returned. One routine for the windows and the tests: only what is still open (the
+// line's Quantity above its executed column, each colour-size row likewise), each source once per bill, the
+// links stored on the new lines. Nothing is written here; the engine posts the executed quantities when the bill
+// is saved, and an over-return is refused there.
+#pragma once
+
+#include "billkind.h"
+
+#include <QDate>
+
+namespace tamsa::bills {
+
+// The bills a `kind` bill may take over for the partner (`partnerColumn` of the source head): the open orders
+// (BillNo, BillDate, Amount, DeliveryDate), or the purchases dated `from`..`to` (BillDate, BillNo, Operator,
+// StoreName, Amount). Null dates mean no bound.
+Result SourceBills(Connection &connection, const BillKind &kind, const QString &partnerColumn, qint64 partnerId,
+    const QDate &from = {}, const QDate &to = {});
+
+struct TakenLines
+{
+    // GoodsId, Unit, Quantity (the open one, in the first unit), Price, Discount, TaxRate and the two link columns;
+    // colour-size rows (ColorId, SizeId, Quantity) of what is open, one -1/-1 row for goods without options.
+    std::vector<BillLine> lines;
+    Row head; // the source head's columns the kind copies (the order's salesman)
+};
+
+// The open lines of stored bill `sourceNo` for a bill of `kind`; none when the source is not open (an order
+// stopped or finished) or not stored.
+TakenLines OpenSourceLines(Connection &connection, const BillKind &kind, const QString &sourceNo);
+
+// True when a line of `bill` already names `sourceNo`: a source is taken over once per bill.
+bool SourceTaken(const BillKind &kind, const std::vector<BillLine> &lines, const QString &sourceNo);
+
+} // namespace tamsa::bills
