@@ -6,6 +6,8 @@
 //  - the statements of 5-line bills, which must equal those of the 500-line ones;
 //  - one receipt settling 1,000 open sales.
 // Usage: bench_bills [LINES] [RUNS] [BILLS]
+// With BENCH_EXPLAIN=1 one more purchase is saved with every statement's plan and timings (triggers included)
+// printed on stderr.
 #include "benchmeasure.h"
 #include "benchpurchase.h"
 #include "benchserver.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <libpq-fe.h>
 
 using namespace tamsa;
 using namespace tamsa::bench;
@@ -89,6 +92,25 @@ Bill receiptOfAll(Connection &c)
     return b;
 }
 
+void printNotice(void *, const char *message)
+{
+    std::fputs(message, stderr);
+}
+
+// Saves one more purchase with auto_explain reporting every statement to the client.
+void explainSave(Connection &c, const BillKind &kind, int lines, const BillContext &context)
+{
+    PQsetNoticeProcessor(c.handle(), printNotice, nullptr);
+    c.exec(u"load 'auto_explain'"_qs);
+    for (const char *setting : {"auto_explain.log_min_duration = 0", "auto_explain.log_analyze = on",
+             "auto_explain.log_level = notice", "auto_explain.log_buffers = on", "client_min_messages = notice"})
+        c.exec(u"set "_qs + QString::fromLatin1(setting));
+    const auto start = Clock::now();
+    SaveBill(c, kind, purchase(lines), context);
+    std::fprintf(stderr, "explained save: %.3f s\n", seconds(start));
+    c.exec(u"set auto_explain.log_min_duration = -1"_qs);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -140,6 +162,8 @@ int main(int argc, char **argv)
             rawSave(c, u"RAW%1"_qs.arg(i), lines);
             raw.push_back(seconds(start));
         }
+        if (qEnvironmentVariableIntValue("BENCH_EXPLAIN") != 0)
+            explainSave(c, buy, lines, context);
         const int fewStatements = SaveBill(c, buy, purchase(5), context).statements;
         const double e = median(engine), r = median(raw);
         std::printf("purchase of %d lines x 10 colour-size rows (fsync on, median of %d)\n", lines, runs);

@@ -399,14 +399,15 @@ begin
 end
 $$;
 
--- The last purchase price of each goods: the price of the goods' last row.
+-- The last purchase price of each goods: the price of the goods' last row. Goods already at that price are not
+-- written again.
 create or replace function SetLastBuyPrices(a_GoodsIds integer[], a_Prices numeric[]) returns void
     language sql as $$
     update B_Goods g set LastBuyPrice = x.p
     from (select distinct on (t.g) t.g, t.p
           from unnest(a_GoodsIds, a_Prices) with ordinality as t(g, p, o)
           order by t.g, t.o desc) x
-    where g.GoodsId = x.g
+    where g.GoodsId = x.g and g.LastBuyPrice is distinct from x.p
 $$;
 
 -- Returned quantities of the sale lines and colour-size rows a sales return's rows came from. A number found among

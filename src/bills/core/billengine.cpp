@@ -418,6 +418,22 @@ QString convertUnits(
     return {};
 }
 
+// The log entry of a committed operation, best effort and without waiting for the disk: the bill is already
+// durable, and an entry lost in a crash takes nothing else with it.
+void logQuietly(Connection &c, const QString &operatorName, const QString &text) noexcept
+{
+    try {
+        if (!c.isOpen() || c.inTransaction())
+            return;
+        Transaction tx(c);
+        c.exec(u"set local synchronous_commit = off"_qs);
+        WriteLog(c, operatorName, text);
+        tx.commit();
+    } catch (...) {
+        // Best effort by design.
+    }
+}
+
 } // namespace
 
 bool ReadNegStock(Connection &connection)
@@ -512,8 +528,13 @@ BillOutcome SaveBill(
     }
     QString billNo = isNew ? bill.billNo() : replacing.trimmed();
     if (billNo.isEmpty()) {
-        ++statements;
+        // Drawn in a commit of its own that does not wait for the disk: the bill's own commit, later in the log,
+        // makes the draw durable with it, and a draw lost in a crash was used by no stored bill.
+        statements += 4;
+        Transaction draw(connection);
+        connection.exec(u"set local synchronous_commit = off"_qs);
         billNo = GetBillNo(connection, kind.numberingKey);
+        draw.commit();
         if (billNo.isEmpty())
             return failed(msg::BillNoFailed, msg::BillNoFailed, statements);
     }
@@ -584,7 +605,7 @@ BillOutcome SaveBill(
         rethrowIfLost(e);
         return failed(msg::BillSaveFailed + e.message(), e.message(), statements);
     }
-    WriteLogQuietly(
+    logQuietly(
         connection, context.operatorName, (isNew ? msg::BillLogNew : msg::BillLogEdit).arg(kind.moduleName, billNo));
     BillOutcome o;
     o.ok = true;
@@ -615,7 +636,7 @@ BillOutcome DeleteBill(Connection &connection, const BillKind &kind, const QStri
         rethrowIfLost(e);
         return failed(e.message(), e.message(), statements);
     }
-    WriteLogQuietly(connection, context.operatorName, msg::BillLogDeleted.arg(billNo.trimmed()));
+    logQuietly(connection, context.operatorName, msg::BillLogDeleted.arg(billNo.trimmed()));
     BillOutcome o;
     o.ok = true;
     o.billNo = billNo.trimmed();
