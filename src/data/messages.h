@@ -591,5 +591,18 @@ inline const QString BankInEmpty = u"转入帐户不能为空！ "_qs;
 inline const QString BankOutEmpty = u"转出帐户不能为空！ "_qs;
 inline const QString BankSameAccount = u"转出帐户与转入帐户不能相同！ "_qs;
 inline const QString BankAmountZero = u"金额不能为0！ "_qs;
+// ---- Purchase windows: taking over, paying, order entry ----------------------------------------
+inline const QString BillNotEditingNoOrder = u"单据不是在编辑状态，不能选择订单！"_qs;
+inline const QString BillNotEditingNoBuy = u"单据不是在编辑状态，不能选择进货单！"_qs;
+inline const QString BillSupplierFirst = u"请先输入供应商！"_qs;
+inline const QString OrderListPurchaseCaption = u"选择进货订单"_qs;
+inline const QString OrderListSaleCaption = u"选择销售订单"_qs;
+inline const QString OrderListPrompt = u"请从下表中选择一张订单："_qs;
+inline const QString BuyListCaption = u"选择进货单"_qs;
+inline const QString OrderInputCaption = u"订货录入"_qs;
+inline const QString OrderInputStartDate = u"请输入开始日期！"_qs;
+inline const QString OrderInputEndDate = u"请输入结束日期！"_qs;
+inline const QString OrderInputStore = u"请选择仓库！"_qs;
+inline const QString BillOrderFinished = u"已完成"_qs;
 
 } // namespace tamsa::msg

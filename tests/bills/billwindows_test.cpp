@@ -7,6 +7,7 @@
 #include "frmbill.h"
 #include "frminputcs.h"
 #include "frmselect.h"
+#include "frmsourcelist.h"
 #include "menutable.h"
 #include "messages.h"
 #include "questions.h"
@@ -15,7 +16,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
@@ -23,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace tamsa;
@@ -538,4 +542,121 @@ TEST_F(BillWindows, DefaultPurchasePrices)
         EXPECT_EQ(cell(*w, 0, u"Price"_qs), QString::fromLatin1(k.price)) << k.code;
         EXPECT_EQ(cell(*w, 0, u"Discount"_qs), QString::fromLatin1(k.discount)) << k.code;
     }
+}
+
+// "选订单" and "选进货单": the guards, the chooser, the open lines appended once (second-unit lines shown in their
+// unit, the order's salesman in the head), and what the saved bills post.
+TEST_F(BillWindows, TakingOverOrdersAndPurchases)
+{
+    c.exec(u"insert into B_Employ (EmployId, Code, Name) values (7, '07', '张三')"_qs);
+    Bill order = billHead(1, 0);
+    order.head.set(u"ExeManId"_qs, qint64(7));
+    order.lines = {billLine(2, "10", "10", {{1, 1, "5"}, {2, 2, "5"}}), billLine(1, "24", "2")};
+    order.lines[1].row.set(u"Unit"_qs, qint64(2));
+    const QString on = SaveBill(c, *findBillKind(u"BOrder"_qs), order, {u"系统管理员"_qs, false}).billNo;
+    ASSERT_FALSE(on.isEmpty());
+
+    auto w = open(u"frmBuy"_qs);
+    EXPECT_FALSE(w->tbAA->isEnabled());
+    EXPECT_TRUE(w->tbBB->isEnabled());
+    w->action(CommonAction::acNew)->trigger();
+    EXPECT_TRUE(w->tbAA->isEnabled());
+    EXPECT_FALSE(w->tbBB->isEnabled());
+    w->takeOverSource();
+    w->document().head().set(u"SupplierId"_qs, qint64(1));
+    w->document().head().set(u"StoreId"_qs, qint64(1));
+    typeCell(*w, 0, u"Code"_qs, u"00003"_qs);
+    typeCell(*w, 0, u"Quantity"_qs, u"1"_qs);
+    for (int pass = 0; pass < 2; ++pass) {
+        onNextDialog<TfrmOrderList>([&](TfrmOrderList &d) {
+            EXPECT_EQ(d.windowTitle(), msg::OrderListPurchaseCaption);
+            ASSERT_EQ(d.grdList->rows().rowCount(), 1);
+            d.choose();
+        });
+        w->tbAA->click();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(texts(), QStringList {msg::BillSupplierFirst});
+    QStringList lines;
+    for (int r = 0; r < w->document().lines().rowCount() && w->document().lineHasGoods(r); ++r)
+        lines << u"%1:%2x%3 %4/%5"_qs.arg(cell(*w, r, u"ItemNo"_qs), cell(*w, r, u"GoodsId"_qs),
+            cell(*w, r, u"Quantity"_qs), cell(*w, r, u"OrderBillNo"_qs), cell(*w, r, u"OrderItemNo"_qs));
+    // Item numbers handed out while editing (the 20 empty lines) are not reused.
+    EXPECT_EQ(lines, (QStringList {u"1:3x1 /"_qs, u"21:2x10 %1/1"_qs.arg(on), u"22:1x2 %1/2"_qs.arg(on)}));
+    EXPECT_EQ(cell(*w, 2, u"Unit1"_qs), u"打"_qs);
+    EXPECT_EQ(qobject_cast<QLineEdit *>(w->headControls.value(u"ExeManName"_qs))->text(), u"张三"_qs);
+    EXPECT_EQ(w->MatrixMode(1), 3);
+    w->action(CommonAction::acSave)->trigger();
+    ASSERT_EQ(w->state(), TfrmBillBase::Browsing) << qPrintable(texts().join(u'\n'));
+    EXPECT_EQ(value(u"select sum(TakeQty)::numeric(9,0) from I_BOrderDetail where BillNo = $1"_qs, {on}), u"34"_qs);
+
+    // "付款": not while editing, not when fully paid.
+    sink.messages.clear();
+    w->tbBB->click();
+    c.exec(u"update I_Buy set TakeAmount = Amount"_qs);
+    w->tbBB->click();
+    w->action(CommonAction::acEdit)->trigger();
+    w->payBill();
+    EXPECT_EQ(texts(), (QStringList {msg::BillBuyFullyPaid, msg::BillBuyNotSavedNoPay}));
+    w->action(CommonAction::acCancel)->trigger();
+
+    // The return takes over what is left to return of the purchase; not while browsing.
+    auto r = open(u"frmBReturn"_qs);
+    sink.messages.clear();
+    r->takeOverSource();
+    EXPECT_EQ(texts(), QStringList {msg::BillNotEditingNoBuy});
+    r->action(CommonAction::acNew)->trigger();
+    r->document().head().set(u"SupplierId"_qs, qint64(1));
+    onNextDialog<TfrmBuyList>([&](TfrmBuyList &d) {
+        ASSERT_EQ(d.grdList->rows().rowCount(), 1);
+        d.choose();
+    });
+    r->tbAA->click();
+    EXPECT_EQ(cell(*r, 2, u"BuyBillNo"_qs), w->CurrentBillNo);
+    EXPECT_EQ(cell(*r, 2, u"Quantity"_qs), u"2"_qs);
+}
+
+// "订货": the proposal of a store's stock, the typed quantities onto the order's lines (replacing a colour and
+// size's), and the mark of a finished order.
+TEST_F(BillWindows, OrderEntryAndTheFinishedMark)
+{
+    Bill stock = billHead(1, 1);
+    stock.lines = {billLine(2, "5", "10", {{1, 1, "2"}, {2, 2, "3"}}), billLine(1, "4", "2")};
+    ASSERT_TRUE(SaveBill(c, *findBillKind(u"Buy"_qs), stock, {u"系统管理员"_qs, false}).ok);
+
+    auto w = open(u"frmBOrder"_qs);
+    EXPECT_FALSE(w->tbBB->isVisibleTo(w.get()));
+    w->action(CommonAction::acNew)->trigger();
+    w->document().head().set(u"SupplierId"_qs, qint64(1));
+    for (const char *typed : {"7", "6"}) {
+        onNextDialog<TfrmBOrderInput>([&](TfrmBOrderInput &d) {
+            d.query();
+            EXPECT_EQ(texts(), QStringList {msg::OrderInputStore});
+            sink.messages.clear();
+            d.cmdStore->setCurrentIndex(d.cmdStore->findText(u"总仓"_qs));
+            d.query();
+            RowSet &rows = d.grdResult->rows();
+            ASSERT_EQ(rows.rowCount(), 3);
+            EXPECT_EQ(toDecimal(rows.value(2, u"BuyQty"_qs)), Decimal(3));
+            rows.setValue(0, u"OrderQty"_qs, u"4"_qs);
+            rows.setValue(1, u"OrderQty"_qs, QString::fromLatin1(typed));
+            rows.setValue(2, u"OrderQty"_qs, u"4"_qs);
+            d.addToOrder();
+        });
+        w->tbAA->click();
+    }
+    EXPECT_EQ(cell(*w, 0, u"GoodsId"_qs), u"1"_qs);
+    EXPECT_EQ(cell(*w, 0, u"Quantity"_qs), u"4"_qs);
+    EXPECT_EQ(cell(*w, 1, u"GoodsId"_qs), u"2"_qs);
+    EXPECT_EQ(cell(*w, 1, u"Quantity"_qs), u"10"_qs); // 6 replaced 7, and 4
+    EXPECT_FALSE(w->imgIsFinish->isVisible());
+    w->action(CommonAction::acSave)->trigger();
+    ASSERT_EQ(w->state(), TfrmBillBase::Browsing) << qPrintable(texts().join(u'\n'));
+    EXPECT_FALSE(w->imgIsFinish->isVisible());
+    c.exec(u"update I_BOrderDetail set TakeQty = Quantity"_qs);
+    w->action(CommonAction::acEdit)->trigger();
+    w->action(CommonAction::acSave)->trigger();
+    EXPECT_TRUE(w->imgIsFinish->isVisible());
+    w->action(CommonAction::acNew)->trigger();
+    EXPECT_FALSE(w->imgIsFinish->isVisible());
 }

@@ -108,4 +108,32 @@ bool SourceTaken(const BillKind &kind, const std::vector<BillLine> &lines, const
     return false;
 }
 
+Result OrderProposal(Connection &connection, qint64 storeId, const QDate &from, const QDate &to)
+{
+    return connection.exec(
+        u"select k.GoodsId, g.Code as GoodsCode, g.Name as GoodsName, g.CSOptions, g.Unit1, g.Unit2, g.UnitRate, "
+        "k.ColorId, co.Name as ColorName, k.SizeId, si.Name as SizeName, k.Quantity as StockQty, "
+        "coalesce((select sum(x.Quantity) from vSaleCS x where x.StoreId = k.StoreId and x.GoodsId = k.GoodsId "
+        "and x.ColorId = k.ColorId and x.SizeId = k.SizeId and x.BillDate >= $2::date "
+        "and x.BillDate < $3::date + 1), 0) as SaleQty, "
+        "coalesce((select sum(x.Quantity) from vBuyCS x where x.StoreId = k.StoreId and x.GoodsId = k.GoodsId "
+        "and x.ColorId = k.ColorId and x.SizeId = k.SizeId and x.BillDate >= $2::date "
+        "and x.BillDate < $3::date + 1), 0) as BuyQty, "
+        "0::numeric as OrderQty "
+        "from D_StockDetail k join B_Goods g on g.GoodsId = k.GoodsId "
+        "left join B_Color co on co.ColorId = k.ColorId left join B_Size si on si.SizeId = k.SizeId "
+        "where k.StoreId = $1 order by k.GoodsId, k.ColorId, k.SizeId"_qs,
+        {storeId, from, to});
+}
+
+bool OpenToPay(Connection &connection, const BillKind &kind, const QString &billNo)
+{
+    return connection
+               .exec(u"select 1 from %1 where BillNo = $1 and Amount <> coalesce(TakeAmount, 0)"_qs.arg(
+                         sqlIdentifier(kind.masterTable)),
+                   {billNo.trimmed()})
+               .rowCount()
+        > 0;
+}
+
 } // namespace tamsa::bills

@@ -32,4 +32,13 @@ TakenLines OpenSourceLines(Connection &connection, const BillKind &kind, const Q
 // True when a line of `bill` already names `sourceNo`: a source is taken over once per bill.
 bool SourceTaken(const BillKind &kind, const std::vector<BillLine> &lines, const QString &sourceNo);
 
+// What the order entry proposes at a store: every goods, colour and size in its stock with the quantities sold
+// (SaleQty) and bought (BuyQty) there from `from` to `to` (whole days), and OrderQty 0 for the operator to type.
+// Columns GoodsId, GoodsCode, GoodsName, CSOptions, Unit1, Unit2, UnitRate, ColorId, ColorName, SizeId, SizeName,
+// StockQty, SaleQty, BuyQty, OrderQty.
+Result OrderProposal(Connection &connection, qint64 storeId, const QDate &from, const QDate &to);
+
+// True when stored bill `billNo` of `kind` still has an amount to be paid (Amount other than TakeAmount).
+bool OpenToPay(Connection &connection, const BillKind &kind, const QString &billNo);
+
 } // namespace tamsa::bills

@@ -2,6 +2,7 @@
 
 #include "messages.h"
 #include "sqltext.h"
+#include "takeover.h"
 
 namespace tamsa::bills {
 
@@ -70,9 +71,16 @@ void BillDocument::fromBill(const Bill &bill)
 {
     m_head = bill.head;
     fillHeadNames();
+    appendBillLines(bill.lines, false);
+    m_lines->acceptChanges();
+    m_cs.acceptChanges();
+}
+
+void BillDocument::appendBillLines(const std::vector<BillLine> &lines, bool renumber)
+{
     // Goods columns of every line, and the colour and size names, in two statements.
     QStringList ids;
-    for (const BillLine &l : bill.lines)
+    for (const BillLine &l : lines)
         ids << QString::number(l.row.integer(GoodsId));
     std::map<qint64, Row> goods;
     if (!ids.isEmpty()) {
@@ -91,30 +99,83 @@ void BillDocument::fromBill(const Bill &bill)
         = m_connection.exec(u"select 0, ColorId, Name from B_Color union all select 1, SizeId, Name from B_Size"_qs);
     for (int i = 0; i < n.rowCount(); ++i)
         names[{int(toInt(n.value(i, 0))), toInt(n.value(i, 1))}] = n.text(i, 2);
-    for (const BillLine &l : bill.lines) {
-        const int row = m_lines->appendRow();
+    for (const BillLine &l : lines) {
+        const int row = renumber ? appendLine() : m_lines->appendRow();
         for (const auto &[column, value] : l.row.values())
-            if (m_lines->hasColumn(column))
+            if (m_lines->hasColumn(column) && !(renumber && column == u"itemno"))
                 m_lines->setValue(row, column, value);
         const Row &g = goods[l.row.integer(GoodsId)];
         for (const QString &c : {u"Code"_qs, u"Name"_qs, u"Model"_qs, u"CSOptions"_qs, u"Unit2"_qs, u"UnitRate"_qs})
             m_lines->setValue(row, c, g.get(c));
         m_lines->setValue(row, u"BaseUnit"_qs, g.get(u"Unit1"_qs));
         m_lines->setValue(row, u"Unit1"_qs, l.row.integer(u"Unit"_qs) == 2 ? g.get(u"Unit2"_qs) : g.get(u"Unit1"_qs));
-        m_maxItemNo = std::max(m_maxItemNo, l.row.integer(ItemNo));
+        const SqlValue item = m_lines->value(row, ItemNo);
+        m_maxItemNo = std::max(m_maxItemNo, toInt(item));
         for (const Row &c : l.cs) {
             const int r = m_cs.appendRow();
             for (const auto &[column, value] : c.values())
                 if (m_cs.hasColumn(column))
                     m_cs.setValue(r, column, value);
-            m_cs.setValue(r, ItemNo, l.row.get(ItemNo));
+            m_cs.setValue(r, ItemNo, item);
             m_cs.setValue(r, GoodsId, l.row.get(GoodsId));
             m_cs.setValue(r, u"ColorName"_qs, names[{0, c.integer(u"ColorId"_qs)}]);
             m_cs.setValue(r, u"SizeName"_qs, names[{1, c.integer(u"SizeId"_qs)}]);
         }
+        if (renumber)
+            recalcAmount(row);
     }
-    m_lines->acceptChanges();
-    m_cs.acceptChanges();
+}
+
+bool BillDocument::takeOver(const QString &sourceNo, QString *message)
+{
+    const QString link = kind().source.prefix + u"BillNo"_qs;
+    for (int row = 0; row < m_lines->rowCount(); ++row)
+        if (m_lines->text(row, link).trimmed().compare(sourceNo.trimmed(), Qt::CaseInsensitive) == 0)
+            return false;
+    removeBlankLines();
+    TakenLines taken = OpenSourceLines(m_connection, kind(), sourceNo);
+    // The copied lines arrive in the first unit; lines already on the bill are shown as they were.
+    Bill copied;
+    copied.lines = std::move(taken.lines);
+    const QString m = ConvertUnits(m_connection, copied, UnitDirection::ToDisplay, m_decl.executedQuantities);
+    if (message)
+        *message = m;
+    appendBillLines(copied.lines, true);
+    for (const auto &[column, value] : taken.head.values())
+        m_head.set(column, value);
+    fillHeadNames();
+    pad();
+    return true;
+}
+
+void BillDocument::setOrderQuantity(qint64 goodsId, qint64 colorId, qint64 sizeId, const Decimal &quantity,
+    const QString &colorName, const QString &sizeName)
+{
+    int row = rowOfGoods(goodsId);
+    if (row < 0) {
+        row = firstFreeRow();
+        fillGoodsLine(row, goodsId);
+    } else if (toInt(m_lines->value(row, u"Unit"_qs)) == 2) {
+        setLineUnit(row, 1);
+    }
+    const qint64 item = toInt(m_lines->value(row, ItemNo));
+    int cs = -1;
+    for (int r = 0; r < m_cs.rowCount() && cs < 0; ++r)
+        if (toInt(m_cs.value(r, ItemNo)) == item && toInt(m_cs.value(r, u"ColorId"_qs)) == colorId
+            && toInt(m_cs.value(r, u"SizeId"_qs)) == sizeId)
+            cs = r;
+    if (cs < 0) {
+        cs = m_cs.appendRow();
+        m_cs.setValue(cs, ItemNo, item);
+        m_cs.setValue(cs, GoodsId, goodsId);
+        m_cs.setValue(cs, u"ColorId"_qs, colorId);
+        m_cs.setValue(cs, u"SizeId"_qs, sizeId);
+        m_cs.setValue(cs, u"ColorName"_qs, colorName);
+        m_cs.setValue(cs, u"SizeName"_qs, sizeName);
+    }
+    m_cs.setValue(cs, Quantity, quantity);
+    m_lines->setValue(row, Quantity, csSum(item));
+    recalcAmount(row);
 }
 
 void BillDocument::fillHeadNames()
@@ -248,9 +309,10 @@ QString BillDocument::addBarcodeQty(const QString &barCode, const Decimal &quant
 {
     // A colour-size bar code first; a goods' own bar code means no colour and no size.
     const Result found = m_connection.exec(
-        u"select GoodsId, ColorId, SizeId from (select GoodsId, ColorId, SizeId, 0 as k from B_CSBarCode "
-        "where BarCode = $1 union all select GoodsId, -1, -1, 1 from B_Goods where BarCode = $1 and IsUsed = 1) h "
-        "order by k, GoodsId limit 1"_qs,
+        u"select h.GoodsId, h.ColorId, h.SizeId, co.Name, si.Name from (select GoodsId, ColorId, SizeId, 0 as k "
+        "from B_CSBarCode where BarCode = $1 union all select GoodsId, -1, -1, 1 from B_Goods where BarCode = $1 "
+        "and IsUsed = 1) h left join B_Color co on co.ColorId = h.ColorId left join B_Size si on si.SizeId = h.SizeId "
+        "order by h.k, h.GoodsId limit 1"_qs,
         {barCode.trimmed()});
     if (found.rowCount() == 0)
         return msg::BillBarCodeNotFound;
@@ -276,11 +338,8 @@ QString BillDocument::addBarcodeQty(const QString &barCode, const Decimal &quant
         m_cs.setValue(cs, GoodsId, hit.goodsId);
         m_cs.setValue(cs, u"ColorId"_qs, hit.colorId);
         m_cs.setValue(cs, u"SizeId"_qs, hit.sizeId);
-        const Result n = m_connection.exec(u"select (select Name from B_Color where ColorId = $1), "
-                                           "(select Name from B_Size where SizeId = $2)"_qs,
-            {hit.colorId, hit.sizeId});
-        m_cs.setValue(cs, u"ColorName"_qs, n.value(0, 0));
-        m_cs.setValue(cs, u"SizeName"_qs, n.value(0, 1));
+        m_cs.setValue(cs, u"ColorName"_qs, found.value(0, 3));
+        m_cs.setValue(cs, u"SizeName"_qs, found.value(0, 4));
         m_cs.setValue(cs, Quantity, quantity);
     } else {
         m_cs.setValue(cs, Quantity, dec(m_cs, cs, Quantity) + quantity);

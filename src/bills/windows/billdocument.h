@@ -70,6 +70,16 @@ public:
     // Shows line `row` in unit 1 or 2 (its price follows); false when the goods has no second unit.
     bool setLineUnit(int row, int unit);
 
+    // Appends the open lines of source bill `sourceNo` (the kind's source: an order, a purchase) after the lines
+    // with goods, in display units, numbered on, and the head columns the source brings (the order's salesman);
+    // false when a line already names it, as a source is taken over once per bill. `message` gets a unit rate
+    // refusal, the lines then staying in the first unit.
+    bool takeOver(const QString &sourceNo, QString *message = nullptr);
+    // The order entry: `quantity` of the goods' colour and size on the goods' line (else the first free one),
+    // replacing what that colour and size had; the line's quantity is its rows' sum, in the first unit.
+    void setOrderQuantity(qint64 goodsId, qint64 colorId, qint64 sizeId, const Decimal &quantity,
+        const QString &colorName, const QString &sizeName);
+
     // The red copy of the bill on show: no number, quantities negated.
     void makeRed();
     // The bill as the engine takes it (second-unit lines as shown; the engine converts them).
@@ -87,6 +97,9 @@ public:
 
 private:
     void fromBill(const Bill &bill);
+    // Lines as the engine holds them, with their goods columns and colour and size names; `renumber` gives them
+    // the next item numbers and computes their amounts.
+    void appendBillLines(const std::vector<BillLine> &lines, bool renumber);
     void fillHeadNames();
 
     Connection &m_connection;

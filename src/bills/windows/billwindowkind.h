@@ -30,6 +30,16 @@ struct HeadField
     QStringList choices {}; // Choice: "text=value" items
 };
 
+// What a spare tool button does, and in which states it is enabled.
+struct SpareButton
+{
+    enum Action { OrderEntry, TakeOver, Pay };
+    enum When { Always, Editing, Browsing };
+    QString caption;
+    Action action = TakeOver;
+    When when = Always;
+};
+
 // How a line's default price is found.
 enum class PriceRule { None, Purchase };
 
@@ -45,7 +55,8 @@ struct BillWindowKind
     QStringList csColumns; // the kind's own colour-size columns
     QStringList executedQuantities; // TakeQty/ReturnQty: converted with the units, never typed
     QString sourceLink; // OrderBillNo/BuyBillNo: a line taken from a source document keeps its colour-size cells
-    QStringList spareButtons; // captions of tbAA, tbBB, tbCC; empty ones are hidden
+    std::vector<SpareButton> spareButtons; // tbAA, tbBB, tbCC in order; the others are hidden
+    QString finishedColumn; // a head flag shown as the mark "已完成" when 1 (an order fully delivered)
     bool redHidden = false;
     QList<QPair<QString, qint64>> newHead; // head values a new bill starts with
     // A warning after a line's quantity changed (the value stays); empty when none.

@@ -75,6 +75,8 @@ std::vector<BillWindowKind> makeWindowKinds()
     order.csColumns = {u"TakeQty"_qs};
     order.executedQuantities = {u"TakeQty"_qs};
     order.redHidden = true;
+    order.spareButtons = {{u"订货"_qs, SpareButton::OrderEntry, SpareButton::Editing}};
+    order.finishedColumn = u"IsFinish"_qs;
     order.newHead = {{u"IsEnd"_qs, 0}, {u"IsFinish"_qs, 0}, {u"IsSent"_qs, 0}, {u"IsChecked"_qs, 0}};
     order.quantityWarning = [](BillDocument &doc, int row) {
         return lineDecimal(doc, row, u"TakeQty"_qs) > lineDecimal(doc, row, u"Quantity"_qs) ? msg::BillOrderBelowTaken
@@ -97,6 +99,8 @@ std::vector<BillWindowKind> makeWindowKinds()
     buy.csColumns = {u"ReturnQty"_qs};
     buy.executedQuantities = {u"ReturnQty"_qs};
     buy.sourceLink = u"OrderBillNo"_qs;
+    buy.spareButtons = {{u"选订单"_qs, SpareButton::TakeOver, SpareButton::Editing},
+        {u"付款"_qs, SpareButton::Pay, SpareButton::Browsing}};
     buy.quantityWarning = [](BillDocument &doc, int row) {
         if (lineDecimal(doc, row, u"Quantity"_qs).abs() < lineDecimal(doc, row, u"ReturnQty"_qs))
             return msg::BillBuyBelowReturned;
@@ -126,6 +130,7 @@ std::vector<BillWindowKind> makeWindowKinds()
     ret.priceRule = PriceRule::Purchase;
     ret.lineColumns = {u"BuyBillNo"_qs, u"BuyItemNo"_qs};
     ret.sourceLink = u"BuyBillNo"_qs;
+    ret.spareButtons = {{u"选进货单"_qs, SpareButton::TakeOver, SpareButton::Always}};
     ret.newHead = {{u"IsRCash"_qs, 1}};
     ret.quantityWarning = [](BillDocument &doc, int row) {
         const QString source = doc.lines().text(row, u"BuyBillNo"_qs);

@@ -5,11 +5,13 @@
 #include "errorguard.h"
 #include "frminputcs.h"
 #include "frmselect.h"
+#include "frmsourcelist.h"
 #include "messages.h"
 #include "questions.h"
 #include "showmsg.h"
 #include "sqlhelpers.h"
 #include "systemlog.h"
+#include "takeover.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +26,8 @@
 #include <QRegularExpressionValidator>
 #include <QTableView>
 #include <QToolButton>
+
+#include <array>
 
 using namespace tamsa;
 using namespace tamsa::bills;
@@ -82,6 +86,21 @@ TfrmBill::TfrmBill(AppContext &context, const BillWindowKind &declaration, QWidg
     });
     gdDetail->view()->installEventFilter(this);
     gdDetail->view()->viewport()->installEventFilter(this);
+
+    const std::array<QToolButton *, 3> spare {tbAA, tbBB, tbCC};
+    for (size_t i = 0; i < declaration.spareButtons.size() && i < spare.size(); ++i) {
+        const SpareButton::Action what = declaration.spareButtons[i].action;
+        connect(spare.at(i), &QToolButton::clicked, this, [this, what] {
+            guarded([this, what] {
+                if (what == SpareButton::TakeOver)
+                    takeOverSource();
+                else if (what == SpareButton::Pay)
+                    payBill();
+                else
+                    orderEntry();
+            });
+        });
+    }
 }
 
 void TfrmBill::buildFooter()
@@ -309,6 +328,69 @@ void TfrmBill::barcodeQtyEntered()
     refreshGrid();
     edtBarCode->clear();
     edtBarCode->setFocus();
+}
+
+void TfrmBill::takeOverSource()
+{
+    const bool fromOrder = m_doc->kind().source.prefix == u"Order";
+    if (m_state != Editing) {
+        ShowMsg(fromOrder ? msg::BillNotEditingNoOrder : msg::BillNotEditingNoBuy, MsgNotice);
+        return;
+    }
+    if (m_doc->head().isEmpty(u"SupplierId"_qs)) {
+        ShowMsg(msg::BillSupplierFirst, MsgNotice);
+        return;
+    }
+    std::unique_ptr<TfrmSourceList> chooser;
+    if (fromOrder) {
+        auto *orders = new TfrmOrderList(context(), m_doc->kind(), this);
+        orders->OrderKind = u"进货订单"_qs;
+        chooser.reset(orders);
+    } else {
+        chooser = std::make_unique<TfrmBuyList>(context(), m_doc->kind(), this);
+    }
+    chooser->PartnerId = m_doc->head().integer(u"SupplierId"_qs);
+    chooser->exec();
+    if (chooser->ChosenBillNo.isEmpty())
+        return;
+    headFromWidgets();
+    QString message;
+    if (!m_doc->takeOver(chooser->ChosenBillNo, &message))
+        return;
+    showDocument();
+    if (!message.isEmpty())
+        ShowMsg(message, MsgNotice);
+}
+
+void TfrmBill::payBill()
+{
+    if (action(CommonAction::acSave)->isEnabled()) {
+        ShowMsg(msg::BillBuyNotSavedNoPay, MsgNotice);
+        return;
+    }
+    if (!m_doc->hasBill())
+        return;
+    if (!OpenToPay(connection(), m_doc->kind(), m_doc->billNo())) {
+        ShowMsg(msg::BillBuyFullyPaid, MsgNotice);
+        return;
+    }
+    // The payment window, where the program has one: it starts a new payment settling this purchase.
+    std::unique_ptr<QDialog> pay(CreateBillWindow(context(), u"frmPay"_qs, this));
+    if (!pay)
+        return;
+    if (auto *bill = qobject_cast<TfrmBillBase *>(pay.get()))
+        bill->SourceBillNo = m_doc->billNo();
+    pay->exec();
+    openBill(CurrentBillNo);
+}
+
+void TfrmBill::orderEntry()
+{
+    TfrmBOrderInput dialog(context(), *m_doc, this);
+    dialog.BillNo = m_doc->billNo();
+    dialog.Editable = m_state == Editing;
+    dialog.exec();
+    refreshGrid();
 }
 
 void TfrmBill::saveBill()

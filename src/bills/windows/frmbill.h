@@ -30,6 +30,12 @@ public:
     void SelectLineUnit(int row);
     // The bar-code entry's Enter in the quantity: checks, then adds the bar code to the bill.
     void barcodeQtyEntered();
+    // "选订单" / "选进货单": a source bill of the supplier chosen, its open lines appended.
+    void takeOverSource();
+    // "付款": the payment window for this purchase, unless it is unsaved or fully paid.
+    void payBill();
+    // "订货": the order entry dialog.
+    void orderEntry();
     void saveBill();
     void deleteBill();
     void makeRedBill();

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
+
 using namespace tamsa;
 using namespace tamsa::bills;
 
@@ -46,6 +48,7 @@ TfrmBillBase::TfrmBillBase(AppContext &context, const BillWindowKind &declaratio
     , tbBB(new QToolButton(this))
     , tbCC(new QToolButton(this))
     , tbShowStyle(new QToolButton(this))
+    , imgIsFinish(new QLabel(msg::BillOrderFinished, pnlHead))
     , m_doc(std::make_unique<BillDocument>(context.connection, declaration))
     , m_decl(declaration)
     , m_printHost(std::make_unique<BillReportHost>(*this))
@@ -101,6 +104,11 @@ void TfrmBillBase::buildHead()
     Label3->setObjectName(u"Label3"_qs);
     Label3->setAlignment(Qt::AlignCenter);
     grid->addWidget(Label3, 0, 0, 1, 6);
+    // The mark of a finished order, red and framed like a stamp.
+    imgIsFinish->setObjectName(u"imgIsFinish"_qs);
+    imgIsFinish->setStyleSheet(u"color: #c00000; border: 2px solid #c00000; font-weight: bold; padding: 2px;"_qs);
+    imgIsFinish->hide();
+    grid->addWidget(imgIsFinish, 0, 5, Qt::AlignRight);
     grid->addWidget(Label1, 1, 0);
     grid->addWidget(dbeBillDate, 1, 1);
     grid->addWidget(Label2, 1, 2);
@@ -200,10 +208,10 @@ void TfrmBillBase::buildToolBar()
     if (auto *button = qobject_cast<QToolButton *>(tlbFunction->widgetForAction(print)))
         button->setPopupMode(QToolButton::InstantPopup);
     tlbFunction->addSeparator();
-    const QStringList spare = m_decl.spareButtons;
-    int i = 0;
+    size_t i = 0;
     for (QToolButton *b : {tbAA, tbBB, tbCC}) {
-        const QString caption = spare.value(i++);
+        const QString caption = i < m_decl.spareButtons.size() ? m_decl.spareButtons[i].caption : QString();
+        ++i;
         b->setText(caption);
         b->setObjectName(i == 1 ? u"tbAA"_qs : i == 2 ? u"tbBB"_qs : u"tbCC"_qs);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -277,6 +285,11 @@ void TfrmBillBase::SetBillState(int state)
             w->setEnabled(writable);
     }
     gdDetail->setEditable(writable);
+    const std::array<QToolButton *, 3> spare {tbAA, tbBB, tbCC};
+    for (size_t i = 0; i < m_decl.spareButtons.size() && i < spare.size(); ++i) {
+        const SpareButton::When when = m_decl.spareButtons[i].when;
+        spare.at(i)->setEnabled(when == SpareButton::Always || (when == SpareButton::Editing) != browsing);
+    }
 }
 
 void TfrmBillBase::openBill(const QString &billNo)
@@ -310,6 +323,8 @@ void TfrmBillBase::refreshGrid()
 void TfrmBillBase::headToWidgets()
 {
     const Row &head = m_doc->head();
+    imgIsFinish->setVisible(!m_decl.finishedColumn.isEmpty() && !head.isEmpty(m_decl.finishedColumn)
+        && head.integer(m_decl.finishedColumn) == 1);
     dbeBillNo->setText(head.text(u"BillNo"_qs));
     const SqlValue billDate = head.get(u"BillDate"_qs);
     dbeBillDate->setDate(

@@ -65,6 +65,8 @@ public:
     // The bill list's last condition, kept between searches of this window.
     QString ListCondition, ListConditionText;
     QList<tamsa::ConditionRow> ListRows;
+    // A payment window opened for one bill (the purchase's "付款") starts a new payment settling it.
+    QString SourceBillNo;
 
     QFrame *pnlHead;
     QLabel *Label1, *Label2, *Label3;
@@ -75,6 +77,7 @@ public:
     QFrame *pnlFooter;
     QMenu *ppmBill, *ppmFunction, *ppmPrint;
     QToolButton *tbAA, *tbBB, *tbCC, *tbShowStyle;
+    QLabel *imgIsFinish; // "已完成" on an order fully delivered
     // Head controls by master column ("SupplierName", "Memo", "IsEnd"…).
     QHash<QString, QWidget *> headControls;
     // Where previews and printing go (tests answer instead); null: the desktop's.
