@@ -506,6 +506,22 @@ inline const QString ChargeOverSettled = u"本次收款不能大于未收金额�
 inline const QString BillSaleReceivedNoDelete
     = u"该单已发生收款业务，不能删除！\r\n除非你先删除或冲红相应的收款单。 "_qs;
 
+// ---- Bill windows: sales, payments and receipts, sale price adjustments ----------------------
+inline const QString BillSaleBelowCost = u"销售单价小于成本价！ "_qs;
+inline const QString BillSaleOverOrder = u"销售数量已大于订货数量！ "_qs;
+inline const QString PayNotEditingPick = u"单据不是在编辑状态，不能选择进货单！"_qs;
+inline const QString ChargeNotEditingPick = u"单据不是在编辑状态，不能选择销售单！"_qs;
+inline const QString PayEnterSupplier = u"请先输入供应商！"_qs;
+inline const QString ChargeEnterClient = u"请先输入客户！"_qs;
+inline const QString PayEnterAmount = u"请输入付款金额！"_qs;
+inline const QString ChargeEnterAmount = u"请输入收款金额！"_qs;
+inline const QString PayPickCaption = u"未付款单据"_qs;
+inline const QString ChargePickCaption = u"未收款单据"_qs;
+inline const QString SaleNotSavedNoCharge = u"销售单没有保存！不能进行收款。"_qs;
+inline const QString SaleFullyCharged = u"该销售单已收完款！"_qs;
+inline const QString BillExportCheckFailed = u"导出数据失败！原因："_qs;
+inline const QString BillCheckFileFilter = u"Check File(*.Txt)"_qs;
+
 // ---- SMS messaging ---------------------------------------------------------------------------
 inline const QString SmsCaption = u"短信管理"_qs;
 // The connection panel, by the gateway's answer.

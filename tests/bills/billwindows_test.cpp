@@ -8,21 +8,26 @@
 #include "frminputcs.h"
 #include "frmselect.h"
 #include "frmsourcelist.h"
+#include "frmsettlebill.h"
 #include "menutable.h"
 #include "messages.h"
 #include "questions.h"
 #include "reporthost.h"
+#include "spreadsheet.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -101,7 +106,7 @@ protected:
         ASSERT_TRUE(w.gdDetail->model()->setData(index, text, Qt::EditRole)) << qPrintable(field);
         QCoreApplication::processEvents();
     }
-    static QString cell(TfrmBill &w, int row, const QString &field)
+    static QString cell(TfrmBillBase &w, int row, const QString &field)
     {
         return toDecimalText(w.document().lines().value(row, field));
     }
@@ -659,4 +664,482 @@ TEST_F(BillWindows, OrderEntryAndTheFinishedMark)
     EXPECT_TRUE(w->imgIsFinish->isVisible());
     w->action(CommonAction::acNew)->trigger();
     EXPECT_FALSE(w->imgIsFinish->isVisible());
+
+// ---- Sales, payments and receipts, sale price adjustments ----------------------------------------------------
+
+namespace {
+
+class SalesWindows : public BillWindows
+{
+protected:
+    SalesWindows()
+    {
+        // Ten of goods 1 in store 1, bought at 4 a piece.
+        c.exec(u"update B_Goods set CPrice = 4, SPrice1 = 9, SPrice2 = 8, SPrice3 = 7, SPrice4 = 6 "
+               "where GoodsId = 1"_qs);
+        Bill b = billHead(1, 1);
+        b.lines.push_back(billLine(1, "10", "4"));
+        EXPECT_TRUE(SaveBill(c, *findBillKind(u"Buy"_qs), b, {u"系统管理员"_qs, false}).ok);
+        c.exec(u"update B_Goods set CPrice = 4 where GoodsId = 1"_qs);
+    }
+    // A new bill of `module` for client 1 at store 1 and bank 1, refunding in cash.
+    static void newSale(TfrmBillBase &w)
+    {
+        w.action(CommonAction::acNew)->trigger();
+        for (const auto &[column, value] : {std::pair {u"ClientId"_qs, 1}, {u"StoreId"_qs, 1}, {u"BankId"_qs, 1}})
+            w.document().head().set(column, qint64(value));
+    }
+    // A stored sale on account to client `client` of `quantity` of goods 1 at `price`.
+    QString storedSale(const char *quantity, const char *price, qint64 client = 1, const QString &kind = u"Sale1"_qs)
+    {
+        Bill b;
+        b.head.set(u"BillDate"_qs, QDate::currentDate());
+        b.head.set(u"ClientId"_qs, client);
+        b.head.set(u"StoreId"_qs, qint64(1));
+        b.head.set(u"BankId"_qs, qint64(1));
+        b.lines.push_back(billLine(1, quantity, price));
+        const BillOutcome o = SaveBill(c, *findBillKind(kind), b, {u"系统管理员"_qs, false});
+        EXPECT_TRUE(o.ok) << qPrintable(o.message);
+        return o.billNo;
+    }
+    std::unique_ptr<TfrmSettleBill> openSettle(const QString &module)
+    {
+        std::unique_ptr<TfrmSettleBill> w(static_cast<TfrmSettleBill *>(CreateBillWindow(ctx, module)));
+        w->show();
+        return w;
+    }
+    static QLineEdit *headEdit(TfrmBillBase &w, const QString &column)
+    {
+        return qobject_cast<QLineEdit *>(w.headControls.value(column));
+    }
+};
+
+} // namespace
+
+TEST_F(SalesWindows, EverySalesDocumentOpensFromItsMenuItem)
+{
+    for (const char *module :
+        {"frmSOrder", "frmSale1", "frmSale2", "frmSReturn", "frmCharge", "frmPay", "frmAdjSalePrice"}) {
+        const MenuItem *item = findMenuItem(QString::fromLatin1(module));
+        ASSERT_NE(item, nullptr) << module;
+        EXPECT_TRUE(item->enabled()) << module;
+        std::unique_ptr<QDialog> w(item->factory(ctx, nullptr));
+        const bool settles = QByteArray(module) == "frmCharge" || QByteArray(module) == "frmPay";
+        EXPECT_EQ(qobject_cast<TfrmSettleBill *>(w.get()) != nullptr, settles) << module;
+        EXPECT_EQ(qobject_cast<TfrmBill *>(w.get()) != nullptr, !settles) << module;
+    }
+}
+
+// A sale line's price by the account's GetPrice: cost × rate, the client's level, or the client's last price with
+// its discount; the goods' first sale price when that gives nothing. The line keeps the goods' cost price.
+TEST_F(SalesWindows, DefaultSalePrices)
+{
+    storedSale("1", "7.5");
+    c.exec(u"update O_Sale1Detail set Discount = 90"_qs);
+    struct Case
+    {
+        int getPrice;
+        const char *rate;
+        int level;
+        qint64 client;
+        const char *price, *discount;
+    };
+    const Case cases[] = {
+        {3, "1.5", 0, 1, "6", "100"}, {3, "0", 0, 1, "9", "100"}, // nothing from the cost: SPrice1
+        {2, "1", 3, 1, "8", "100"}, {2, "1", 5, 1, "6", "100"},
+        {2, "1", 1, 1, "7.5", "100"}, // the last price without its discount
+        {1, "1", 0, 1, "7.5", "90"}, {1, "1", 0, 2, "9", "100"}, // no earlier sale to client 2
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.price);
+        c.exec(u"update S_AccountInfo set GetPrice = $1, CPriceRate = $2"_qs,
+            {qint64(k.getPrice), *Decimal::parse(QString::fromLatin1(k.rate))});
+        c.exec(u"update B_Client set PriceLevel = $1"_qs, {qint64(k.level)});
+        auto w = open(u"frmSale1"_qs);
+        newSale(*w);
+        w->document().head().set(u"ClientId"_qs, k.client);
+        typeCell(*w, 0, u"Code"_qs, u"00001"_qs);
+        EXPECT_EQ(cell(*w, 0, u"Price"_qs), QString::fromLatin1(k.price));
+        EXPECT_EQ(cell(*w, 0, u"Discount"_qs), QString::fromLatin1(k.discount));
+        EXPECT_EQ(cell(*w, 0, u"CPrice"_qs), u"4"_qs);
+    }
+}
+
+// What saving a sales document says and asks, in the words of each kind.
+TEST_F(SalesWindows, SaveMessagesAndQuestions)
+{
+    struct Case
+    {
+        QString module;
+        std::function<void(TfrmBill &)> prepare;
+        QStringList messages, questions;
+        bool answer = true, saved = false;
+    };
+    const auto without = [](const char *column) {
+        return [column](TfrmBill &w) { w.document().head().remove(QString::fromLatin1(column)); };
+    };
+    const auto price
+        = [](const char *p) { return [p](TfrmBill &w) { typeCell(w, 0, u"Price"_qs, QString::fromLatin1(p)); }; };
+    const auto credit = [this](TfrmBill &) { c.exec(u"update B_Client set Credit = 10 where ClientId = 1"_qs); };
+    const Case cases[] = {
+        {u"frmSale1"_qs, without("ClientId"), {msg::BillClientEmpty}, {}},
+        {u"frmSale1"_qs, without("StoreId"), {msg::BillSaleStoreEmpty}, {}},
+        {u"frmSale2"_qs, without("BankId"), {msg::BillSaleBankEmpty}, {}},
+        {u"frmSOrder"_qs, without("ClientId"), {msg::BillClientEmpty}, {}},
+        {u"frmSReturn"_qs, without("BankId"), {msg::BillSReturnBankEmpty}, {}},
+        {u"frmSReturn"_qs, without("ClientId"), {msg::BillReturnClientEmpty}, {}},
+        {u"frmSale1"_qs, price("3"), {msg::BillSaleBelowCost}, {msg::BillBelowCost.arg(u"袜子"_qs)}, false},
+        {u"frmSale2"_qs, price("3"), {msg::BillSaleBelowCost}, {msg::BillBelowCost.arg(u"袜子"_qs)}, true, true},
+        {u"frmSale1"_qs, credit, {}, {msg::BillCreditExceeded}, false},
+        {u"frmSale1"_qs, credit, {}, {msg::BillCreditExceeded}, true, true},
+        {u"frmSOrder"_qs, price("3"), {msg::BillSaleBelowCost}, {msg::BillBelowCost.arg(u"袜子"_qs)}, true, true},
+        {u"frmSReturn"_qs, [](TfrmBill &) {}, {}, {}, true, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.module.toStdString() + " " + k.messages.join(u' ').toStdString());
+        auto w = open(k.module);
+        newSale(*w);
+        typeCell(*w, 0, u"Code"_qs, u"00001"_qs);
+        typeCell(*w, 0, u"Quantity"_qs, u"2"_qs);
+        typeCell(*w, 0, u"Price"_qs, u"9"_qs);
+        sink.messages.clear();
+        k.prepare(*w);
+        questions.clear();
+        answerYes = k.answer;
+        w->action(CommonAction::acSave)->trigger();
+        EXPECT_EQ(texts(), k.messages);
+        EXPECT_EQ(questions, k.questions);
+        EXPECT_EQ(w->state(), k.saved ? TfrmBillBase::Browsing : TfrmBillBase::Editing);
+        if (k.saved)
+            EXPECT_FALSE(w->CurrentBillNo.isEmpty());
+        answerYes = true;
+        w->action(CommonAction::acCancel)->trigger();
+        c.exec(u"update B_Client set Credit = 0"_qs);
+    }
+    EXPECT_EQ(replayMismatches(c), QStringList());
+}
+
+// A return line taken from a sale warns above what is left to return; the sale's lines warn below what went back.
+TEST_F(SalesWindows, ReturnAndSaleQuantityWarnings)
+{
+    const QString sale = storedSale("5", "9");
+    auto w = open(u"frmSReturn"_qs);
+    newSale(*w);
+    typeCell(*w, 0, u"Code"_qs, u"00001"_qs);
+    w->document().lines().setValue(0, u"SaleBillNo"_qs, sale);
+    w->document().lines().setValue(0, u"SaleItemNo"_qs, qint64(1));
+    for (const auto &[quantity, warned] : {std::pair {"5", false}, {"6", true}}) {
+        sink.messages.clear();
+        typeCell(*w, 0, u"Quantity"_qs, QString::fromLatin1(quantity));
+        EXPECT_EQ(texts(), warned ? QStringList {msg::BillSaleOverReturn} : QStringList()) << quantity;
+    }
+    typeCell(*w, 0, u"Quantity"_qs, u"2"_qs);
+    w->action(CommonAction::acSave)->trigger();
+    ASSERT_EQ(w->state(), TfrmBillBase::Browsing);
+    EXPECT_EQ(value(u"select ReturnQty::numeric(9,0) from O_Sale1Detail where BillNo = $1"_qs, {sale}), u"2"_qs);
+
+    auto s = open(u"frmSale1"_qs);
+    s->openBill(sale);
+    s->action(CommonAction::acEdit)->trigger();
+    sink.messages.clear();
+    typeCell(*s, 0, u"Quantity"_qs, u"1"_qs);
+    EXPECT_EQ(texts(), QStringList {msg::BillSaleBelowReturned});
+}
+
+// A cash sale the till's day close wrote is neither edited nor deleted, but it can be reversed.
+TEST_F(SalesWindows, PosCashSaleIsReversedOnly)
+{
+    const QString sale = storedSale("2", "9", 1, u"Sale2"_qs);
+    c.exec(u"update O_Sale2 set Checker = 'POS' where BillNo = $1"_qs, {sale});
+    auto w = open(u"frmSale2"_qs);
+    w->openBill(sale);
+    w->action(CommonAction::acEdit)->trigger();
+    EXPECT_EQ(w->state(), TfrmBillBase::Browsing);
+    w->action(CommonAction::acDel)->trigger();
+    EXPECT_EQ(texts(), (QStringList {msg::BillPosNoEdit, msg::BillPosNoDelete}));
+    w->action(CommonAction::acMakeRed)->trigger();
+    ASSERT_EQ(w->state(), TfrmBillBase::Reversing);
+    w->action(CommonAction::acSave)->trigger();
+    EXPECT_EQ(value(u"select RedBillNo from O_Sale2 where BillNo = $1"_qs, {w->CurrentBillNo}), sale);
+    EXPECT_EQ(value(u"select Amount::numeric(9,0) from B_Bank where BankId = 1"_qs), u"0"_qs);
+    EXPECT_EQ(replayMismatches(c), QStringList());
+}
+
+// A receipt: the client's open bills are picked, the amount spread from the first, each line held to what is open,
+// saved against the bills, refused while the sums differ, and reversed in red.
+TEST_F(SalesWindows, ReceiptPicksAllocatesAndSettles)
+{
+    const QString first = storedSale("2", "100"), second = storedSale("5", "100");
+    Bill ret;
+    ret.head.set(u"BillDate"_qs, QDate::currentDate());
+    ret.head.set(u"ClientId"_qs, qint64(1));
+    ret.head.set(u"StoreId"_qs, qint64(1));
+    ret.head.set(u"IsRCash"_qs, qint64(0));
+    ret.lines.push_back(billLine(1, "1", "50"));
+    ASSERT_TRUE(SaveBill(c, *findBillKind(u"SReturn"_qs), ret, {u"系统管理员"_qs, false}).ok);
+
+    const QString returned = value(u"select BillNo from O_SReturn"_qs);
+    auto w = openSettle(u"frmCharge"_qs);
+    EXPECT_FALSE(w->tbAA->isEnabled());
+    w->pickBills();
+    EXPECT_EQ(texts(), QStringList {msg::ChargeNotEditingPick});
+    w->action(CommonAction::acNew)->trigger();
+    EXPECT_EQ(w->document().head().text(u"ChargeStyle"_qs), u"应收款"_qs);
+    sink.messages.clear();
+    w->tbAA->click();
+    EXPECT_EQ(texts(), QStringList {msg::ChargeEnterClient});
+    headEdit(*w, u"ClientName"_qs)->setText(u"01"_qs);
+    emit headEdit(*w, u"ClientName"_qs)->editingFinished();
+    int listed = 0;
+    onNextDialog<TfrmSettlePick>([&](TfrmSettlePick &d) {
+        listed = d.grdList->rowCount();
+        d.selectAll(true);
+        for (int row = 0; row < d.grdList->rowCount(); ++row)
+            if (d.grdList->item(row, 1)->text() == returned)
+                d.toggle(row); // the return stays out
+        d.spbOK->click();
+    });
+    w->tbAA->click();
+    EXPECT_EQ(listed, 3);
+    RowSet &lines = w->document().lines();
+    EXPECT_EQ(lines.text(0, u"RBillNo"_qs), first);
+    EXPECT_EQ(lines.text(1, u"RBillNo"_qs), second);
+    EXPECT_EQ(toDecimal(lines.value(1, u"NotChargeAmount"_qs)).normalized().toString(), u"500"_qs);
+
+    headEdit(*w, u"Amount"_qs)->setText(u"300"_qs);
+    w->tbBB->click();
+    EXPECT_EQ(cell(*w, 0, u"Amount"_qs), u"200"_qs);
+    EXPECT_EQ(cell(*w, 1, u"Amount"_qs), u"100"_qs);
+
+    struct Limit
+    {
+        int row;
+        const char *amount;
+        bool allowed;
+    };
+    w->addBillLine([&] {
+        bills::Row r;
+        r.set(u"BillType"_qs, qint64(2));
+        r.set(u"BillNo"_qs, u"R"_qs);
+        r.set(u"NotChargeAmount"_qs, qint64(-50));
+        return r;
+    }());
+    for (const Limit &l : {Limit {0, "200", true}, {0, "201", false}, {0, "-1", true}, {2, "-50", true}, {2, "0", true},
+             {2, "-51", false}})
+        EXPECT_EQ(w->amountAllowed(l.row, *Decimal::parse(QString::fromLatin1(l.amount))), l.allowed) << l.amount;
+    w->document().lines().removeRow(2);
+
+    sink.messages.clear();
+    headEdit(*w, u"Amount"_qs)->setText(u"250"_qs);
+    emit headEdit(*w, u"Amount"_qs)->textEdited(u"250"_qs);
+    w->action(CommonAction::acSave)->trigger();
+    EXPECT_EQ(texts(), QStringList {msg::ChargeBankEmpty});
+    w->document().head().set(u"BankId"_qs, qint64(1));
+    sink.messages.clear();
+    w->action(CommonAction::acSave)->trigger();
+    EXPECT_EQ(texts(), QStringList {msg::ChargeAmountMismatch});
+    headEdit(*w, u"Amount"_qs)->setText(u"300"_qs);
+    emit headEdit(*w, u"Amount"_qs)->textEdited(u"300"_qs);
+    sink.messages.clear();
+    w->action(CommonAction::acSave)->trigger();
+    ASSERT_EQ(texts(), QStringList());
+    ASSERT_EQ(w->state(), TfrmBillBase::Browsing);
+    EXPECT_EQ(value(u"select TakeAmount::numeric(9,0) from O_Sale1 where BillNo = $1"_qs, {second}), u"100"_qs);
+    EXPECT_EQ(value(u"select Amount::numeric(9,0) from B_Bank where BankId = 1"_qs), u"300"_qs);
+    // The settled sale can be neither deleted nor reversed.
+    auto s = open(u"frmSale1"_qs);
+    s->openBill(first);
+    sink.messages.clear();
+    s->action(CommonAction::acDel)->trigger();
+    s->action(CommonAction::acMakeRed)->trigger();
+    EXPECT_EQ(texts(), (QStringList {msg::BillSaleReceivedNoDelete, msg::BillSaleReceivedNoRed}));
+
+    const QString receipt = w->CurrentBillNo;
+    w->action(CommonAction::acMakeRed)->trigger();
+    ASSERT_EQ(w->state(), TfrmBillBase::Reversing);
+    w->action(CommonAction::acSave)->trigger();
+    EXPECT_EQ(value(u"select RedBillNo from O_Charge where BillNo = $1"_qs, {w->CurrentBillNo}), receipt);
+    EXPECT_EQ(value(u"select sum(TakeAmount)::numeric(9,0) from O_Sale1"_qs), u"0"_qs);
+    EXPECT_EQ(value(u"select Amount::numeric(9,0) from B_Bank where BankId = 1"_qs), u"0"_qs);
+    EXPECT_EQ(replayMismatches(c), QStringList());
+}
+
+// The styles without an account hide it and clear it; advances list no bills.
+TEST_F(SalesWindows, PaymentStyles)
+{
+    auto w = openSettle(u"frmPay"_qs);
+    w->action(CommonAction::acNew)->trigger();
+    auto *style = qobject_cast<QComboBox *>(w->headControls.value(u"PayStyle"_qs));
+    ASSERT_NE(style, nullptr);
+    struct Case
+    {
+        const char16_t *style;
+        bool account;
+    };
+    for (const Case &k : {Case {u"应付款", true}, {u"预付款", true}, {u"预付冲应付", false}, {u"应付转预付", false},
+             {u"直接付款", true}}) {
+        w->document().head().set(u"BankId"_qs, qint64(1));
+        style->setCurrentText(QString::fromUtf16(k.style));
+        emit style->activated(style->currentIndex());
+        EXPECT_EQ(w->document().head().text(u"PayStyle"_qs), QString::fromUtf16(k.style));
+        EXPECT_EQ(w->headControls.value(u"BankName"_qs)->isVisible(), k.account);
+        EXPECT_EQ(w->document().head().isEmpty(u"BankId"_qs), !k.account);
+    }
+    // An advance to supplier 1 through bank 1.
+    style->setCurrentText(u"预付款"_qs);
+    emit style->activated(style->currentIndex());
+    w->document().head().set(u"SupplierId"_qs, qint64(1));
+    w->document().head().set(u"BankId"_qs, qint64(1));
+    headEdit(*w, u"Amount"_qs)->setText(u"40"_qs);
+    emit headEdit(*w, u"Amount"_qs)->textEdited(u"40"_qs);
+    w->tbAA->click();
+    EXPECT_EQ(texts(), QStringList());
+    w->action(CommonAction::acSave)->trigger();
+    EXPECT_EQ(texts(), QStringList());
+    EXPECT_EQ(value(u"select PrePay::numeric(9,0) from B_Supplier where SupplierId = 1"_qs), u"40"_qs);
+    EXPECT_EQ(value(u"select Amount::numeric(9,0) from B_Bank where BankId = 1"_qs), u"-40"_qs);
+}
+
+// A sale price adjustment line shows the goods' prices; saving writes the new ones, deleting puts the old back.
+TEST_F(SalesWindows, SalePriceAdjustment)
+{
+    auto w = open(u"frmAdjSalePrice"_qs);
+    EXPECT_FALSE(w->action(CommonAction::acMakeRed)->isVisible());
+    w->action(CommonAction::acNew)->trigger();
+    typeCell(*w, 0, u"Code"_qs, u"00001"_qs);
+    EXPECT_EQ(cell(*w, 0, u"SPrice2"_qs), u"8"_qs);
+    typeCell(*w, 0, u"NewSPrice1"_qs, u"12"_qs);
+    w->action(CommonAction::acSave)->trigger();
+    ASSERT_EQ(w->state(), TfrmBillBase::Browsing) << qPrintable(texts().join(u' '));
+    EXPECT_EQ(value(u"select concat_ws(' ', SPrice1::numeric(9,0), SPrice2::numeric(9,0)) from B_Goods "
+                    "where GoodsId = 1"_qs),
+        u"12 8"_qs);
+    w->action(CommonAction::acDel)->trigger();
+    EXPECT_EQ(value(u"select SPrice1::numeric(9,0) from B_Goods where GoodsId = 1"_qs), u"9"_qs);
+}
+
+// A data-collector file written from a bill and read into a new one gives the same lines; unknown bar codes are
+// reported and skipped, lines without a number skipped quietly, and the good lines stay.
+TEST_F(BillWindows, DataCollectorFilesRoundTrip)
+{
+    auto w = open(u"frmBuy"_qs);
+    newPurchase(*w);
+    const QString tx = barCode(2, 1, 2), jk = barCode(4, 2, 1);
+    for (const auto &[code, quantity] : {std::pair {tx, "3"}, {barCode(2, 2, 2), "1.5"}, {jk, "2"}})
+        ASSERT_EQ(w->document().addBarcodeQty(
+                      code, *Decimal::parse(QString::fromLatin1(quantity)), w->document().firstFreeRow()),
+            QString());
+    const QStringList written = w->document().collectorLines();
+    EXPECT_EQ(written, (QStringList {tx + u",3"_qs, barCode(2, 2, 2) + u",1.5"_qs, jk + u",2"_qs}));
+    const QString base = dir.filePath(u"bill"_qs);
+    w->exportCollectorFile(base);
+    QFile file(base + u".txt"_qs);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts), written);
+
+    auto r = open(u"frmBuy"_qs);
+    newPurchase(*r);
+    r->importCollectorFile(base + u".txt"_qs);
+    EXPECT_EQ(texts(), QStringList());
+    EXPECT_EQ(r->document().collectorLines(), written);
+
+    const QString bad = dir.filePath(u"bad.txt"_qs);
+    QFile out(bad);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write((u"NOSUCH,1\n"_qs + tx + u",\n,4\n"_qs + tx + u",x\n"_qs + jk + u", 3\n"_qs).toUtf8());
+    out.close();
+    auto b = open(u"frmBuy"_qs);
+    newPurchase(*b);
+    b->importCollectorFile(bad);
+    EXPECT_EQ(texts(), QStringList {msg::BillBarCodeNotFound});
+    EXPECT_EQ(b->document().collectorLines(), QStringList {jk + u",3"_qs});
+}
+
+// "收款" on a sale on account: refused while it is edited or once fully received; otherwise a receipt for it.
+TEST_F(SalesWindows, SaleOpensItsReceipt)
+{
+    auto w = open(u"frmSale1"_qs);
+    EXPECT_TRUE(w->tbCC->isVisibleTo(w.get()));
+    EXPECT_FALSE(w->tbAA->isVisibleTo(w.get()));
+    newSale(*w);
+    EXPECT_EQ(w->receivePayment(), nullptr);
+    EXPECT_EQ(texts(), QStringList {msg::SaleNotSavedNoCharge});
+    w->action(CommonAction::acCancel)->trigger();
+    EXPECT_EQ(w->lblClientArrear->text(), u"0.00"_qs);
+    w->openBill(storedSale("2", "9"));
+    EXPECT_EQ(w->lblClientArrear->text(), u"18.00"_qs);
+    std::unique_ptr<QDialog> receipt(w->receivePayment());
+    auto *settle = qobject_cast<TfrmSettleBill *>(receipt.get());
+    ASSERT_NE(settle, nullptr);
+    EXPECT_EQ(settle->document().head().text(u"ClientId"_qs), u"1"_qs);
+    EXPECT_EQ(settle->document().lines().text(0, u"RBillNo"_qs), w->CurrentBillNo);
+    EXPECT_EQ(toDecimal(settle->document().lines().value(0, u"NotChargeAmount"_qs)).normalized().toString(), u"18"_qs);
+    receipt.reset();
+    c.exec(u"update O_Sale1 set TakeAmount = Amount"_qs);
+    sink.messages.clear();
+    EXPECT_EQ(w->receivePayment(), nullptr);
+    EXPECT_EQ(texts(), QStringList {msg::SaleFullyCharged});
+}
+
+// "选择销售价": one of the goods' four prices, times the rate for a second-unit line; closing keeps the price.
+TEST_F(SalesWindows, ChoosingASalePrice)
+{
+    c.exec(u"update B_Goods set Unit1 = '双', Unit2 = '打', UnitRate = 12, SPrice2 = 12.5 where GoodsId = 1"_qs);
+    auto w = open(u"frmSale1"_qs);
+    ASSERT_NE(w->mnuSelePrice, nullptr);
+    EXPECT_EQ(open(u"frmBuy"_qs)->mnuSelePrice, nullptr);
+    newSale(*w);
+    typeCell(*w, 0, u"Code"_qs, u"00001"_qs);
+    typeCell(*w, 0, u"Quantity"_qs, u"2"_qs);
+    struct Case
+    {
+        int unit, choice; // choice -1: the dialog is closed
+        const char *price;
+    };
+    for (const Case &k : {Case {1, 1, "12.5"}, {1, -1, "12.5"}, {2, 2, "84"}, {1, 3, "6"}}) {
+        if (toInt(w->document().lines().value(0, u"Unit"_qs)) != k.unit)
+            w->document().setLineUnit(0, k.unit);
+        onNextDialog<TfrmSeleSPrice>([&](TfrmSeleSPrice &d) {
+            EXPECT_EQ(d.grdPrice->item(1, 1)->text(), u"12.5"_qs);
+            if (k.choice >= 0)
+                d.choose(k.choice);
+        });
+        w->SelectSalePrice(0);
+        EXPECT_EQ(cell(*w, 0, u"Price"_qs), QString::fromLatin1(k.price)) << k.choice;
+    }
+    EXPECT_EQ(cell(*w, 0, u"Amount"_qs), u"12"_qs);
+}
+
+// "查看库存及成本价" on the kinds that offer it: each store's stock and the cost price.
+TEST_F(SalesWindows, StockAndCostLookup)
+{
+    EXPECT_EQ(open(u"frmSale2"_qs)->mnuLookStock, nullptr);
+    auto w = open(u"frmSale1"_qs);
+    ASSERT_NE(w->mnuLookStock, nullptr);
+    newSale(*w);
+    EXPECT_EQ(w->LookStock(0), nullptr);
+    typeCell(*w, 0, u"Code"_qs, u"00001"_qs);
+    std::unique_ptr<QDialog> d(w->LookStock(0));
+    auto *stock = qobject_cast<TfrmDispStock *>(d.get());
+    ASSERT_NE(stock, nullptr);
+    ASSERT_EQ(stock->grdStock->rowCount(), 1);
+    EXPECT_EQ(stock->grdStock->item(0, 0)->text(), u"总仓"_qs);
+    EXPECT_EQ(stock->grdStock->item(0, 1)->text(), u"10"_qs);
+    EXPECT_EQ(stock->grdStock->item(0, 2)->text(), u"4"_qs);
+}
+
+// "导出明细": the lines with goods as the grid shows them; ".xlsx" is added to a name without it.
+TEST_F(BillWindows, ExportsTheDetail)
+{
+    auto w = open(u"frmBuy"_qs);
+    newPurchase(*w);
+    typeCell(*w, 0, u"Code"_qs, u"00001"_qs);
+    typeCell(*w, 0, u"Quantity"_qs, u"3"_qs);
+    w->exportDetail(dir.filePath(u"detail"_qs));
+    const auto sheets = ReadSpreadsheet(dir.filePath(u"detail.xlsx"_qs));
+    ASSERT_TRUE(sheets.has_value());
+    ASSERT_EQ(sheets->at(0).rows.size(), 2); // titles and the one line
+    EXPECT_TRUE(sheets->at(0).rows.at(0).cells.contains(u"货品名称"_qs));
+    EXPECT_TRUE(sheets->at(0).rows.at(1).cells.contains(u"袜子"_qs));
+    EXPECT_EQ(w->document().lines().rowCount(), 20);
 }

@@ -27,10 +27,12 @@ bool blank(const SqlValue &v)
 
 QStringList billLineColumns(const BillWindowKind &declaration)
 {
-    return QStringList {ItemNo, GoodsId, u"Code"_qs, u"Name"_qs, u"Model"_qs, u"CSOptions"_qs, u"Unit1"_qs, u"Unit2"_qs,
-               u"UnitRate"_qs, u"Unit"_qs, u"BaseUnit"_qs, Quantity, u"Price"_qs, u"Discount"_qs, u"TaxRate"_qs,
-               u"Amount"_qs, u"Memo"_qs}
-    + declaration.lineColumns;
+    QStringList columns = QStringList {ItemNo, GoodsId, u"Code"_qs, u"Name"_qs, u"Model"_qs, u"CSOptions"_qs,
+                              u"Unit1"_qs, u"Unit2"_qs, u"UnitRate"_qs, u"Unit"_qs, u"BaseUnit"_qs, Quantity,
+                              u"Price"_qs, u"Discount"_qs, u"TaxRate"_qs, u"Amount"_qs, u"Memo"_qs}
+        + declaration.lineColumns;
+    columns.removeDuplicates();
+    return columns;
 }
 
 QStringList billCSColumns(const BillWindowKind &declaration)
@@ -253,9 +255,61 @@ qint64 BillDocument::findGoods(const QString &text) const
     return 0;
 }
 
+Decimal BillDocument::lastSalePrice(qint64 goodsId, Decimal *discount) const
+{
+    *discount = Decimal(100);
+    if (m_head.isEmpty(u"ClientId"_qs))
+        return {};
+    const Result r = m_connection.exec(u"select d.Price, d.Discount from O_SaleDetail d join O_Sale b on b.BillNo = "
+                                       "d.BillNo where b.ClientId = $1 and d.GoodsId = $2 and d.Price > 0 "
+                                       "order by b.BillDate desc, d.BillNo desc limit 1"_qs,
+        {m_head.get(u"ClientId"_qs), goodsId});
+    if (!r.rowCount())
+        return {};
+    if (!r.isNull(0, 1))
+        *discount = toDecimal(r.value(0, 1));
+    return toDecimal(r.value(0, 0));
+}
+
+Decimal BillDocument::salePrice(qint64 goodsId, Decimal *discount) const
+{
+    const Result g = m_connection.exec(u"select g.CPrice, g.SPrice1, g.SPrice2, g.SPrice3, g.SPrice4, "
+                                       "(select GetPrice from S_AccountInfo order by AccountId limit 1), "
+                                       "(select CPriceRate from S_AccountInfo order by AccountId limit 1), "
+                                       "(select PriceLevel from B_Client where ClientId = $2) "
+                                       "from B_Goods g where g.GoodsId = $1"_qs,
+        {goodsId, m_head.get(u"ClientId"_qs)});
+    if (!g.rowCount())
+        return {};
+    Decimal price;
+    switch (g.isNull(0, 5) ? 3 : toInt(g.value(0, 5))) {
+    case 1:
+        price = lastSalePrice(goodsId, discount);
+        break;
+    case 2: {
+        // Level 1 is the client's last price (its discount dropped), 2..5 the goods' four sale prices.
+        const qint64 level = g.isNull(0, 7) ? 2 : toInt(g.value(0, 7));
+        if (level == 1) {
+            Decimal ignored;
+            price = lastSalePrice(goodsId, &ignored);
+        } else {
+            price = toDecimal(g.value(0, level >= 2 && level <= 5 ? int(level - 1) : 1));
+        }
+        break;
+    }
+    default: {
+        const Decimal rate = g.isNull(0, 6) ? Decimal(1) : toDecimal(g.value(0, 6));
+        price = (toDecimal(g.value(0, 0)) * rate).rounded(2);
+    }
+    }
+    return price.isZero() ? toDecimal(g.value(0, 1)) : price;
+}
+
 Decimal BillDocument::defaultPrice(qint64 goodsId, Decimal *discount) const
 {
     *discount = Decimal(100);
+    if (m_decl.priceRule == PriceRule::Sale)
+        return salePrice(goodsId, discount);
     if (m_decl.priceRule != PriceRule::Purchase || !purchaseCostDisplay)
         return {};
     if (!m_head.isEmpty(u"SupplierId"_qs)) {
@@ -296,6 +350,15 @@ qint64 BillDocument::fillGoodsLine(int row, qint64 goodsId)
     Decimal discount;
     m_lines->setValue(row, u"Price"_qs, defaultPrice(goodsId, &discount));
     m_lines->setValue(row, u"Discount"_qs, discount);
+    if (!m_decl.goodsColumns.isEmpty()) {
+        QStringList read;
+        for (const auto &[line, goods] : m_decl.goodsColumns)
+            read << sqlIdentifier(goods);
+        const Result r
+            = m_connection.exec(u"select %1 from B_Goods where GoodsId = $1"_qs.arg(read.join(u", "_qs)), {goodsId});
+        for (int i = 0; i < m_decl.goodsColumns.size(); ++i)
+            m_lines->setValue(row, m_decl.goodsColumns.at(i).first, r.value(0, i));
+    }
     const qint64 item = toInt(m_lines->value(row, ItemNo));
     for (int r = m_cs.rowCount() - 1; r >= 0; --r)
         if (toInt(m_cs.value(r, ItemNo)) == item)
@@ -489,6 +552,33 @@ Bill BillDocument::toBill() const
         bill.lines[it->second].cs.push_back(std::move(row));
     }
     return bill;
+}
+
+QStringList BillDocument::collectorLines() const
+{
+    // Only rows of lines still on the bill, in the order they were entered; bar codes in one statement.
+    QStringList goods, colors, sizes;
+    std::vector<int> rows;
+    for (int r = 0; r < m_cs.rowCount(); ++r) {
+        const int line = rowOfItem(toInt(m_cs.value(r, ItemNo)));
+        if (!lineHasGoods(line) || blank(m_lines->value(line, u"Code"_qs)))
+            continue;
+        rows.push_back(r);
+        goods << QString::number(toInt(m_lines->value(line, GoodsId)));
+        colors << QString::number(toInt(m_cs.value(r, u"ColorId"_qs)));
+        sizes << QString::number(toInt(m_cs.value(r, u"SizeId"_qs)));
+    }
+    QStringList out;
+    if (rows.empty())
+        return out;
+    const Result codes = m_connection.exec(
+        u"select (select min(b.BarCode) from B_CSBarCode b where b.GoodsId = t.g and b.ColorId = t.c "
+        "and b.SizeId = t.s) from unnest($1::integer[], $2::integer[], $3::integer[]) with ordinality "
+        "as t(g, c, s, o) order by t.o"_qs,
+        {u"{"_qs + goods.join(u',') + u'}', u"{"_qs + colors.join(u',') + u'}', u"{"_qs + sizes.join(u',') + u'}'});
+    for (size_t i = 0; i < rows.size(); ++i)
+        out << codes.text(int(i), 0) + u',' + dec(m_cs, rows[i], Quantity).normalized().toString();
+    return out;
 }
 
 QString BillDocument::neighbour(bool next) const

@@ -54,8 +54,16 @@ public:
     // Adds `quantity` of the colour/size bar code to its goods' line (filling `row` when the goods has none);
     // the message when the bar code is unknown.
     QString addBarcodeQty(const QString &barCode, const Decimal &quantity, int row);
-    // The purchase price proposed for a new line and its discount.
+    // The data-collector file of the bill: "bar code,quantity" for each colour-size row of a line with goods, the
+    // bar code empty when that colour and size has none.
+    QStringList collectorLines() const;
+
+    // The price proposed for a new line and its discount: purchases by the last purchase or the cost price; sales
+    // by the account's GetPrice (1 the client's last price, 2 the client's price level, else cost × CPriceRate),
+    // the goods' SPrice1 when that gives 0.
     Decimal defaultPrice(qint64 goodsId, Decimal *discount) const;
+    // The client's last sale price of the goods (either sale kind, price above 0) and its discount; 0 and 100.
+    Decimal lastSalePrice(qint64 goodsId, Decimal *discount) const;
 
     // Amount := d + d·t, d = Price·Quantity·Discount/100 (no rounding here: the save rounds once).
     void recalcAmount(int row);
@@ -96,6 +104,7 @@ public:
     bool purchaseCostDisplay = false; // the account parameter BuyDispCPrice
 
 private:
+    Decimal salePrice(qint64 goodsId, Decimal *discount) const;
     void fromBill(const Bill &bill);
     // Lines as the engine holds them, with their goods columns and colour and size names; `renumber` gives them
     // the next item numbers and computes their amounts.

@@ -18,7 +18,7 @@ class BillDocument;
 // One control of the head panel.
 struct HeadField
 {
-    enum Type { Lookup, Text, Date, Check, Choice };
+    enum Type { Lookup, Text, Date, Check, Choice, TextChoice };
     QString label; // "供 应 商："
     QString column; // the master column it shows: the name column of a look-up
     Type type = Text;
@@ -27,7 +27,7 @@ struct HeadField
     LookupKind lookup = LookupKind::Supplier;
     QString table {}, tableKey {};
     QString caption {}; // check box text
-    QStringList choices {}; // Choice: "text=value" items
+    QStringList choices {}; // Choice: "text=value" items; TextChoice: the texts stored as shown
 };
 
 // What a spare tool button does, and in which states it is enabled.
@@ -41,7 +41,7 @@ struct SpareButton
 };
 
 // How a line's default price is found.
-enum class PriceRule { None, Purchase };
+enum class PriceRule { None, Purchase, Sale };
 
 struct BillWindowKind
 {
@@ -58,11 +58,18 @@ struct BillWindowKind
     std::vector<SpareButton> spareButtons; // tbAA, tbBB, tbCC in order; the others are hidden
     QString finishedColumn; // a head flag shown as the mark "已完成" when 1 (an order fully delivered)
     bool redHidden = false;
+    bool showsStock = false; // the grid's menu offers the stock and cost price of a line's goods
+    bool receivesPayment = false; // tbCC opens a receipt for the sale on show; the head shows what the client owes
     QList<QPair<QString, qint64>> newHead; // head values a new bill starts with
+    QList<QPair<QString, QString>> newHeadTexts; // text head values a new bill starts with
+    // Line columns copied from the goods when a line is filled: (line column, B_Goods column).
+    QList<QPair<QString, QString>> goodsColumns;
     // A warning after a line's quantity changed (the value stays); empty when none.
     std::function<QString(BillDocument &doc, int row)> quantityWarning {};
     // A refusal before a line is deleted; empty when it may go.
     std::function<QString(BillDocument &doc, int row)> refuseDeleteLine {};
+    // A warning after a line's price changed (the value stays); empty when none.
+    std::function<QString(BillDocument &doc, int row)> priceWarning {};
 
     const BillKind &kind() const;
     QString moduleCode() const { return kind().moduleCode; }

@@ -3,9 +3,12 @@
 #include "billpivot.h"
 #include "datagrid.h"
 #include "errorguard.h"
+#include "filedialogs.h"
 #include "frminputcs.h"
 #include "frmselect.h"
 #include "frmsourcelist.h"
+#include "frmsettlebill.h"
+#include "gridexport.h"
 #include "messages.h"
 #include "questions.h"
 #include "showmsg.h"
@@ -17,6 +20,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFile>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -24,8 +29,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpressionValidator>
+#include <QSaveFile>
+#include <QScopeGuard>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <array>
 
@@ -34,8 +43,9 @@ using namespace tamsa::bills;
 
 namespace {
 
-const QStringList NumericFields
-    = {u"Quantity"_qs, u"Price"_qs, u"Discount"_qs, u"TaxRate"_qs, u"Amount"_qs, u"TakeQty"_qs, u"ReturnQty"_qs};
+const QStringList NumericFields = {u"Quantity"_qs, u"Price"_qs, u"Discount"_qs, u"TaxRate"_qs, u"Amount"_qs,
+    u"TakeQty"_qs, u"ReturnQty"_qs, u"NewSPrice1"_qs, u"NewSPrice2"_qs, u"NewSPrice3"_qs, u"NewSPrice4"_qs,
+    u"NewDiscount"_qs, u"NewInsiderPrice"_qs, u"NewLowPrice"_qs};
 
 bool isField(const QString &field, const QString &name)
 {
@@ -47,6 +57,9 @@ bool isField(const QString &field, const QString &name)
 TfrmBill::TfrmBill(AppContext &context, const BillWindowKind &declaration, QWidget *owner)
     : TfrmBillBase(context, declaration, owner)
     , mnuBarCodeInput(new QAction(u"条形码输入"_qs, this))
+    , mnuImportCheck(new QAction(u"导入数据采集器数据"_qs, this))
+    , mnuExportCheck(new QAction(u"导出数据采集器文件"_qs, this))
+    , mnuExportDetail(new QAction(u"导出明细"_qs, this))
     , mnuSizeHorizontal(new QAction(u"尺码横排"_qs, this))
     , mnuColorHorizontal(new QAction(u"颜色横排"_qs, this))
     , mnuTotalColorSize(new QAction(u"汇总显示"_qs, this))
@@ -74,6 +87,67 @@ TfrmBill::TfrmBill(AppContext &context, const BillWindowKind &declaration, QWidg
     connect(mnuColorHorizontal, &QAction::triggered, this, [this] { setShowStyle(ShowStyle::ColorsAcross); });
     connect(mnuTotalColorSize, &QAction::triggered, this, [this] { setShowStyle(ShowStyle::Totals); });
     tbShowStyle->setMenu(styles);
+    if (declaration.showsStock) {
+        mnuLookStock = new QAction(u"查看库存及成本价"_qs, this);
+        mnuLookStock->setObjectName(u"mnuLookStock"_qs);
+        mnuLookStock->setShortcut(QKeySequence(u"Ctrl+K"_qs));
+        addAction(mnuLookStock);
+        ppmFunction->addAction(mnuLookStock);
+        connect(mnuLookStock, &QAction::triggered, this, [this] {
+            guarded([this] {
+                if (QDialog *d = LookStock(gdDetail->view()->currentIndex().row())) {
+                    d->setAttribute(Qt::WA_DeleteOnClose);
+                    d->open();
+                }
+            });
+        });
+    }
+    if (declaration.priceRule == PriceRule::Sale) {
+        mnuSelePrice = new QAction(u"选择销售价"_qs, this);
+        mnuSelePrice->setObjectName(u"mnuSelePrice"_qs);
+        mnuSelePrice->setShortcut(QKeySequence(u"Alt+P"_qs));
+        addAction(mnuSelePrice);
+        ppmFunction->addAction(mnuSelePrice);
+        connect(mnuSelePrice, &QAction::triggered, this,
+            [this] { guarded([this] { SelectSalePrice(gdDetail->view()->currentIndex().row()); }); });
+    }
+    mnuExportDetail->setObjectName(u"mnuExportDetail"_qs);
+    mnuExportDetail->setShortcut(QKeySequence(u"Alt+E"_qs));
+    addAction(mnuExportDetail);
+    ppmFunction->addAction(mnuExportDetail);
+    connect(mnuExportDetail, &QAction::triggered, this, [this] {
+        guarded([this] {
+            bool any = false;
+            for (int row = 0; row < m_doc->lines().rowCount(); ++row)
+                any = any || m_doc->lineHasGoods(row);
+            if (!any) {
+                ShowMsg(msg::BaseNoExportData, MsgNotice);
+                return;
+            }
+            const QString path = chooseSaveFile(this, u"导出文件"_qs, u"Excel (*.xlsx)"_qs);
+            if (!path.isEmpty())
+                exportDetail(path);
+        });
+    });
+    mnuImportCheck->setObjectName(u"mnuImportCheck"_qs);
+    mnuExportCheck->setObjectName(u"mnuExportCheck"_qs);
+    ppmFunction->addSeparator();
+    ppmFunction->addAction(mnuImportCheck);
+    ppmFunction->addAction(mnuExportCheck);
+    connect(mnuImportCheck, &QAction::triggered, this, [this] {
+        guarded([this] {
+            const QString path = chooseOpenFile(this, mnuImportCheck->text(), msg::BillCheckFileFilter);
+            if (!path.isEmpty())
+                importCollectorFile(path);
+        });
+    });
+    connect(mnuExportCheck, &QAction::triggered, this, [this] {
+        guarded([this] {
+            const QString path = chooseSaveFile(this, mnuExportCheck->text(), msg::BillCheckFileFilter);
+            if (!path.isEmpty())
+                exportCollectorFile(path);
+        });
+    });
     tbShowStyle->setText(mnuTotalColorSize->text());
 
     // Edits are handled once the grid has finished its own work (a chooser may open from them).
@@ -84,6 +158,17 @@ TfrmBill::TfrmBill(AppContext &context, const BillWindowKind &declaration, QWidg
             this, [this, row, field] { guarded([this, row, field] { cellEdited(row, field); }); },
             Qt::QueuedConnection);
     });
+    if (declaration.receivesPayment) {
+        lblClientArrear = new QLabel(u"0.00"_qs, pnlHead);
+        lblClientArrear->setObjectName(u"lblClientArrear"_qs);
+        if (auto *grid = qobject_cast<QGridLayout *>(pnlHead->layout())) {
+            const int row = grid->rowCount();
+            grid->addWidget(new QLabel(u"客户欠款："_qs, pnlHead), row, 0);
+            grid->addWidget(lblClientArrear, row, 1);
+        }
+    }
+    if (declaration.receivesPayment)
+        connect(tbCC, &QToolButton::clicked, this, [this] { guarded([this] { receivePayment(); }); });
     gdDetail->view()->installEventFilter(this);
     gdDetail->view()->viewport()->installEventFilter(this);
 
@@ -163,8 +248,30 @@ void TfrmBill::SetBillState(int state)
 void TfrmBill::showDocument()
 {
     TfrmBillBase::showDocument();
+    refreshClientArrear();
     if (m_style != ShowStyle::Totals)
         buildAcrossRows();
+}
+
+void TfrmBill::lookupHead(const HeadField &field)
+{
+    TfrmBillBase::lookupHead(field);
+    refreshClientArrear();
+}
+
+void TfrmBill::refreshClientArrear()
+{
+    if (!lblClientArrear)
+        return;
+    Decimal owed;
+    if (!m_doc->head().isEmpty(u"ClientId"_qs)) {
+        const Result r = connection().exec(
+            u"select coalesce(Receive, 0) - coalesce(PreReceive, 0) from B_Client where ClientId = $1"_qs,
+            {m_doc->head().get(u"ClientId"_qs)});
+        if (r.rowCount())
+            owed = toDecimal(r.value(0, 0));
+    }
+    lblClientArrear->setText(owed.rounded(2).toString());
 }
 
 void TfrmBill::headChoiceChanged(const HeadField &field)
@@ -228,6 +335,9 @@ void TfrmBill::cellEdited(int row, const QString &field)
     refreshGrid();
     if (isField(field, u"Quantity"_qs) && m_decl.quantityWarning)
         if (const QString warning = m_decl.quantityWarning(*m_doc, row); !warning.isEmpty())
+            ShowMsg(warning, MsgNotice);
+    if (isField(field, u"Price"_qs) && m_decl.priceWarning)
+        if (const QString warning = m_decl.priceWarning(*m_doc, row); !warning.isEmpty())
             ShowMsg(warning, MsgNotice);
 }
 
@@ -393,6 +503,177 @@ void TfrmBill::orderEntry()
     refreshGrid();
 }
 
+TfrmSeleSPrice::TfrmSeleSPrice(Connection &connection, qint64 goodsId, QWidget *owner)
+    : QDialog(owner)
+    , grdPrice(new QTableWidget(4, 2, this))
+{
+    setObjectName(u"TfrmSeleSPrice"_qs);
+    setWindowTitle(u"选择销售价"_qs);
+    const Result g = connection.exec(
+        u"select Code, Name, SPrice1, SPrice2, SPrice3, SPrice4 from B_Goods where GoodsId = $1"_qs, {goodsId});
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(u"货品代码："_qs + (g.rowCount() ? g.text(0, 0) : QString()), this));
+    layout->addWidget(new QLabel(u"货品名称："_qs + (g.rowCount() ? g.text(0, 1) : QString()), this));
+    grdPrice->setObjectName(u"grdPrice"_qs);
+    grdPrice->setHorizontalHeaderLabels({u"名称"_qs, u"价格"_qs});
+    grdPrice->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdPrice->setSelectionBehavior(QAbstractItemView::SelectRows);
+    const QString names[] = {u"销售价１"_qs, u"销售价２"_qs, u"销售价３"_qs, u"销售价４"_qs};
+    for (int row = 0; row < 4; ++row) {
+        grdPrice->setItem(row, 0, new QTableWidgetItem(names[row]));
+        grdPrice->setItem(row, 1,
+            new QTableWidgetItem(g.rowCount() ? toDecimal(g.value(0, row + 2)).normalized().toString() : QString()));
+        for (int c = 0; c < 2; ++c)
+            grdPrice->item(row, c)->setTextAlignment(Qt::AlignCenter);
+    }
+    grdPrice->setCurrentCell(0, 0);
+    layout->addWidget(grdPrice);
+    connect(grdPrice, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { choose(row); });
+}
+
+void TfrmSeleSPrice::choose(int row)
+{
+    const QTableWidgetItem *item = grdPrice->item(row, 1);
+    const std::optional<Decimal> price = item ? Decimal::parse(item->text()) : std::nullopt;
+    if (!price)
+        return; // not a number: the dialog stays
+    ChosenPrice = *price;
+    accept();
+}
+
+void TfrmSeleSPrice::keyPressEvent(QKeyEvent *event)
+{
+    if (!event->text().isEmpty() && event->text().at(0).isPrint())
+        choose(grdPrice->currentRow());
+    else
+        QDialog::keyPressEvent(event);
+}
+
+TfrmDispStock::TfrmDispStock(Connection &connection, qint64 goodsId, const QString &goodsText, bool costVisible,
+    bool quantityVisible, QWidget *owner)
+    : QDialog(owner)
+    , grdStock(new QTableWidget(this))
+{
+    setObjectName(u"TfrmDispStock"_qs);
+    setWindowTitle(u"查看库存及成本价"_qs);
+    const Result r = connection.exec(u"select StoreName, Quantity, CPrice from vstock where GoodsId = $1 "
+                                     "order by StoreCode"_qs,
+        {goodsId});
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(u"货品："_qs + goodsText, this));
+    grdStock->setObjectName(u"grdStock"_qs);
+    grdStock->setColumnCount(3);
+    grdStock->setHorizontalHeaderLabels({u"仓库名称"_qs, u"库存数量"_qs, u"成本单价"_qs});
+    grdStock->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdStock->setRowCount(r.rowCount());
+    const QString masked = u"******"_qs;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        grdStock->setItem(i, 0, new QTableWidgetItem(r.text(i, 0)));
+        grdStock->setItem(
+            i, 1, new QTableWidgetItem(quantityVisible ? toDecimal(r.value(i, 1)).normalized().toString() : masked));
+        grdStock->setItem(i, 2,
+            new QTableWidgetItem(costVisible ? toDecimal(r.value(i, 2)).rounded(5).normalized().toString() : masked));
+    }
+    layout->addWidget(grdStock);
+}
+
+QDialog *TfrmBill::LookStock(int row)
+{
+    if (!mnuLookStock || !m_doc->lineHasGoods(row))
+        return nullptr;
+    const RowSet &lines = m_doc->lines();
+    return new TfrmDispStock(connection(), toInt(lines.value(row, u"GoodsId"_qs)),
+        lines.text(row, u"Code"_qs) + u"  "_qs + lines.text(row, u"Name"_qs), HasModuleRight(u"CPrice"_qs),
+        HasModuleRight(u"StockQty"_qs), this);
+}
+
+void TfrmBill::SelectSalePrice(int row)
+{
+    if (!mnuSelePrice || m_state != Editing || !m_doc->lineHasGoods(row))
+        return;
+    RowSet &lines = m_doc->lines();
+    TfrmSeleSPrice dialog(connection(), toInt(lines.value(row, u"GoodsId"_qs)), this);
+    dialog.exec();
+    if (dialog.ChosenPrice.isZero())
+        return;
+    const bool second = toInt(lines.value(row, u"Unit"_qs)) == 2 && !isNull(lines.value(row, u"UnitRate"_qs));
+    lines.setValue(row, u"Price"_qs,
+        second ? dialog.ChosenPrice * toDecimal(lines.value(row, u"UnitRate"_qs)) : dialog.ChosenPrice);
+    m_doc->recalcAmount(row);
+    m_doc->syncPlainCS(row);
+    refreshGrid();
+}
+
+QDialog *TfrmBill::receivePayment()
+{
+    if (action(CommonAction::acSave)->isEnabled()) {
+        ShowMsg(msg::SaleNotSavedNoCharge, MsgNotice);
+        return nullptr;
+    }
+    if (!m_doc->hasBill())
+        return nullptr;
+    const Result open = connection().exec(
+        u"select BillNo from O_Sale1 where BillNo = $1 and Amount <> coalesce(TakeAmount, 0)"_qs, {m_doc->billNo()});
+    if (!open.rowCount()) {
+        ShowMsg(msg::SaleFullyCharged, MsgNotice);
+        return nullptr;
+    }
+    auto *receipt = static_cast<TfrmSettleBill *>(CreateBillWindow(context(), u"frmCharge"_qs, this));
+    receipt->setAttribute(Qt::WA_DeleteOnClose);
+    receipt->setWindowModality(Qt::WindowModal);
+    receipt->show();
+    receipt->startFor(m_doc->billNo());
+    return receipt;
+}
+
+void TfrmBill::exportDetail(const QString &path)
+{
+    const QString target = path.endsWith(u".xlsx"_qs, Qt::CaseInsensitive) ? path : path + u".xlsx"_qs;
+    m_doc->removeBlankLines();
+    refreshGrid();
+    QString error;
+    const bool ok = exportToXlsx(*gdDetail->model(), target, &error);
+    m_doc->pad();
+    refreshGrid();
+    if (!ok)
+        ShowMsg(msg::ExportFailed.arg(error), MsgError);
+}
+
+void TfrmBill::importCollectorFile(const QString &path)
+{
+    mnuBarCodeInput->setChecked(true);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        ShowMsg(msg::ImportFailed + file.errorString(), QString(), MsgError);
+        return;
+    }
+    gdDetail->setEnabled(false);
+    const auto enable = qScopeGuard([this] { gdDetail->setEnabled(true); });
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine());
+        const qsizetype comma = line.indexOf(u',');
+        const QString code = comma < 0 ? QString() : line.left(comma).trimmed();
+        const QString quantity = comma < 0 ? line.trimmed() : line.mid(comma + 1).trimmed();
+        if (code.isEmpty() || quantity.isEmpty() || !Decimal::parse(quantity))
+            continue;
+        edtBarCode->setText(code);
+        edtQty->setText(quantity);
+        barcodeQtyEntered();
+    }
+    if (file.error() != QFileDevice::NoError)
+        ShowMsg(msg::ImportFailed + file.errorString(), QString(), MsgError);
+}
+
+void TfrmBill::exportCollectorFile(const QString &path)
+{
+    QSaveFile file(path + u".txt"_qs);
+    QByteArray text;
+    for (const QString &line : m_doc->collectorLines())
+        text += line.toUtf8() + '\n';
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        ShowMsg(msg::BillExportCheckFailed + file.errorString(), QString(), MsgError);
+}
+
 void TfrmBill::saveBill()
 {
     dbeBillDate->setFocus();
@@ -401,13 +682,17 @@ void TfrmBill::saveBill()
     if (now.daysTo(QDateTime(dbeBillDate->date(), QTime(0, 0))) > 7
         && !AskYesNo(this, msg::BillDateFarAhead, u"提示"_qs, MsgNotice))
         return;
+    // The kind's questions (credit limit, below cost): any No ends the save quietly.
+    const Bill bill = m_doc->toBill();
+    for (const QString &question : BillQuestions(connection(), m_doc->kind(), bill))
+        if (!AskYesNo(this, question, u"提示"_qs, MsgNotice))
+            return;
     BillContext billContext;
     billContext.operatorName = context().session.operatorName;
     billContext.negStock = ReadNegStock(connection());
     billContext.secondUnitLines = true;
     const bool isNew = IsNewBill;
-    const BillOutcome o
-        = SaveBill(connection(), m_doc->kind(), m_doc->toBill(), billContext, isNew ? QString() : CurrentBillNo);
+    const BillOutcome o = SaveBill(connection(), m_doc->kind(), bill, billContext, isNew ? QString() : CurrentBillNo);
     if (!o.ok) {
         ShowMsg(o.message, MsgNotice);
         QString reason = o.reason;
@@ -559,5 +844,9 @@ void TfrmBill::reject()
 QDialog *CreateBillWindow(AppContext &context, const QString &moduleCode, QWidget *owner)
 {
     const BillWindowKind *declaration = findBillWindowKind(moduleCode);
-    return declaration ? new TfrmBill(context, *declaration, owner) : nullptr;
+    if (!declaration)
+        return nullptr;
+    if (!declaration->kind().goodsLines)
+        return new TfrmSettleBill(context, *declaration, owner);
+    return new TfrmBill(context, *declaration, owner);
 }

@@ -9,6 +9,7 @@
 class QAction;
 class QCheckBox;
 class QLabel;
+class QTableWidget;
 
 class TfrmBill : public TfrmBillBase
 {
@@ -36,15 +37,32 @@ public:
     void payBill();
     // "订货": the order entry dialog.
     void orderEntry();
+    // A data-collector file ("bar code,quantity" lines) entered as bar codes; lines without both parts or with a
+    // quantity that is not a number are skipped.
+    void importCollectorFile(const QString &path);
+    // The bill's colour-size rows as a data-collector file at `path` + ".txt".
+    void exportCollectorFile(const QString &path);
+    // The goods' four sale prices to choose from for line `row` (TfrmSeleSPrice); the chosen one, in the line's
+    // unit, becomes its price. Nothing unless the line has goods and is being edited.
+    void SelectSalePrice(int row);
+    // The stock per store and the cost price of line `row`'s goods (TfrmDispStock), masked without the rights.
+    QDialog *LookStock(int row);
+    // The lines with goods, as the grid shows them, into a spreadsheet at `path` (".xlsx" added when missing).
+    void exportDetail(const QString &path);
+    // Opens a receipt for the sale on show, once it is saved and while some of it is open.
+    QDialog *receivePayment();
     void saveBill();
     void deleteBill();
     void makeRedBill();
     void setShowStyle(ShowStyle style);
     ShowStyle showStyle() const { return m_style; }
 
-    QAction *mnuBarCodeInput;
+    QAction *mnuBarCodeInput, *mnuImportCheck, *mnuExportCheck, *mnuExportDetail;
+    QAction *mnuLookStock = nullptr; // kinds that show it: the stock per store and the cost price of a line's goods
+    QAction *mnuSelePrice = nullptr; // sales kinds: one of the goods' four sale prices into the line
     QAction *mnuSizeHorizontal, *mnuColorHorizontal, *mnuTotalColorSize;
     QLabel *lblBarCode, *lblQty;
+    QLabel *lblClientArrear = nullptr; // what the client owes (sales on account)
     class QLineEdit *edtBarCode, *edtQty;
     QCheckBox *chkNoInputQty;
 
@@ -54,10 +72,12 @@ public slots:
 protected:
     void showDocument() override;
     void headChoiceChanged(const tamsa::bills::HeadField &field) override;
+    void lookupHead(const tamsa::bills::HeadField &field) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildFooter();
+    void refreshClientArrear();
     void cellEdited(int row, const QString &field);
     void toggleBarcodeInput(bool on);
     void buildAcrossRows();
@@ -65,6 +85,32 @@ private:
     bool csGoods(int row) const;
 
     ShowStyle m_style = ShowStyle::Totals;
+};
+
+// The four sale prices of one goods; a double click or any character key takes the current row's price.
+class TfrmSeleSPrice : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmSeleSPrice(tamsa::Connection &connection, qint64 goodsId, QWidget *owner = nullptr);
+    void choose(int row);
+
+    QTableWidget *grdPrice;
+    tamsa::Decimal ChosenPrice;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// The stock per store and the cost price of one goods; cost and quantity show as "******" without the rights.
+class TfrmDispStock : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmDispStock(tamsa::Connection &connection, qint64 goodsId, const QString &goodsText, bool costVisible,
+        bool quantityVisible, QWidget *owner = nullptr);
+
+    QTableWidget *grdStock;
 };
 
 // The bill window of a module code ("frmBuy"…), or null for a kind without a declaration.

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
@@ -138,8 +139,9 @@ void TfrmBillBase::buildHead()
         }
         case HeadField::Text: {
             auto *edit = new QLineEdit(pnlHead);
-            connect(edit, &QLineEdit::textEdited, this,
-                [this, &f](const QString &text) { m_doc->head().set(f.column, text); });
+            connect(edit, &QLineEdit::textEdited, this, [this, &f](const QString &text) {
+                m_doc->head().set(f.column, text.isEmpty() ? SqlValue() : SqlValue(text));
+            });
             control = edit;
             break;
         }
@@ -170,6 +172,16 @@ void TfrmBillBase::buildHead()
                 });
             }
             control = box;
+            break;
+        }
+        case HeadField::TextChoice: {
+            auto *combo = new QComboBox(pnlHead);
+            combo->addItems(f.choices);
+            connect(combo, &QComboBox::activated, this, [this, &f, combo] {
+                m_doc->head().set(f.column, combo->currentText());
+                headChoiceChanged(f);
+            });
+            control = combo;
             break;
         }
         }
@@ -338,6 +350,8 @@ void TfrmBillBase::headToWidgets()
             date->setDate(isNull(v) ? QDate() : QDate::fromString(toText(v).left(10), Qt::ISODate));
         else if (auto *box = qobject_cast<QCheckBox *>(w))
             box->setChecked(!isNull(v) && toInt(v) == 1);
+        else if (auto *combo = qobject_cast<QComboBox *>(w))
+            combo->setCurrentIndex(combo->findText(toText(v).trimmed()));
         else
             for (QRadioButton *radio : w->findChildren<QRadioButton *>()) {
                 const QSignalBlocker block(radio);
@@ -355,9 +369,11 @@ void TfrmBillBase::headFromWidgets()
     if (!dbeBillNo->text().trimmed().isEmpty() && IsNewBill)
         head.set(u"BillNo"_qs, dbeBillNo->text().trimmed());
     for (const HeadField &f : m_decl.head)
-        if (f.type == HeadField::Text)
-            head.set(f.column, qobject_cast<QLineEdit *>(headControls.value(f.column))->text());
-        else if (f.type == HeadField::Date)
+        if (f.type == HeadField::Text) {
+            // An empty field is no value (numbers such as TermDays included).
+            const QString text = qobject_cast<QLineEdit *>(headControls.value(f.column))->text();
+            head.set(f.column, text.isEmpty() ? SqlValue() : SqlValue(text));
+        } else if (f.type == HeadField::Date)
             head.set(f.column, QDateTime(qobject_cast<QDateEdit *>(headControls.value(f.column))->date(), QTime(0, 0)));
 }
 
@@ -389,9 +405,11 @@ void TfrmBillBase::newBill()
     m_doc->head().set(u"BillDate"_qs, QDateTime(login.isValid() ? login.date() : QDate::currentDate(), QTime(0, 0)));
     for (const auto &[column, value] : m_decl.newHead)
         m_doc->head().set(column, value);
+    for (const auto &[column, text] : m_decl.newHeadTexts)
+        m_doc->head().set(column, text);
     showDocument();
     for (const HeadField &f : m_decl.head)
-        if (f.type == HeadField::Choice)
+        if (f.type == HeadField::Choice || f.type == HeadField::TextChoice)
             headChoiceChanged(f);
     dbeBillNo->setReadOnly(false);
     SetBillState(Editing);
@@ -402,6 +420,13 @@ void TfrmBillBase::editBill()
 {
     if (!m_doc->hasBill())
         return;
+    const tamsa::bills::BillKind &kind = m_doc->kind();
+    if (kind.refuseEdit)
+        if (const auto stored = LoadBill(connection(), kind, m_doc->billNo()))
+            if (const QString m = kind.refuseEdit(*stored); !m.isEmpty()) {
+                ShowMsg(m, MsgNotice);
+                return;
+            }
     IsNewBill = false;
     SetBillState(Editing);
     dbeBillNo->setReadOnly(true);

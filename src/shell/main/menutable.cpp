@@ -133,7 +133,7 @@ std::vector<MenuItem> buildTable()
     t.push_back(w(u"进货订单"_qs, u"frmBOrder"_qs, u"TfrmBOrder"_qs, bill(u"frmBOrder"_qs)));
     t.push_back(w(u"进货开单"_qs, u"frmBuy"_qs, u"TfrmBuy"_qs, bill(u"frmBuy"_qs)));
     t.push_back(w(u"进货退货"_qs, u"frmBReturn"_qs, u"TfrmBReturn"_qs, bill(u"frmBReturn"_qs)));
-    t.push_back(w(u"进货付款"_qs, u"frmPay"_qs, u"TfrmPay"_qs));
+    t.push_back(w(u"进货付款"_qs, u"frmPay"_qs, u"TfrmPay"_qs, bill(u"frmPay"_qs)));
     t.push_back(sep());
     t.push_back(w(u"供应商供货汇总表"_qs, u"frmRptSupplier_T"_qs, u"TfrmRptSupplier_T"_qs));
     t.push_back(w(u"供应商供货明细表"_qs, u"frmRptSupplier_D"_qs, u"TfrmRptSupplier_D"_qs));
@@ -152,12 +152,12 @@ std::vector<MenuItem> buildTable()
     t.push_back(w(u"应付帐薄明细"_qs, u"frmRptPayDetail"_qs, u"TfrmRptPayDetail"_qs));
 
     in(u"mnuOut"_qs);
-    t.push_back(w(u"销售订单"_qs, u"frmSOrder"_qs, u"TfrmSOrder"_qs));
-    t.push_back(w(u"销售开单"_qs, u"frmSale1"_qs, u"TfrmSale1"_qs));
-    t.push_back(w(u"现款销售"_qs, u"frmSale2"_qs, u"TfrmSale2"_qs));
-    t.push_back(w(u"销售退货"_qs, u"frmSReturn"_qs, u"TfrmSReturn"_qs));
-    t.push_back(w(u"销售收款"_qs, u"frmCharge"_qs, u"TfrmCharge"_qs));
-    t.push_back(w(u"销售调价"_qs, u"frmAdjSalePrice"_qs, u"TfrmAdjSalePrice"_qs));
+    t.push_back(w(u"销售订单"_qs, u"frmSOrder"_qs, u"TfrmSOrder"_qs, bill(u"frmSOrder"_qs)));
+    t.push_back(w(u"销售开单"_qs, u"frmSale1"_qs, u"TfrmSale1"_qs, bill(u"frmSale1"_qs)));
+    t.push_back(w(u"现款销售"_qs, u"frmSale2"_qs, u"TfrmSale2"_qs, bill(u"frmSale2"_qs)));
+    t.push_back(w(u"销售退货"_qs, u"frmSReturn"_qs, u"TfrmSReturn"_qs, bill(u"frmSReturn"_qs)));
+    t.push_back(w(u"销售收款"_qs, u"frmCharge"_qs, u"TfrmCharge"_qs, bill(u"frmCharge"_qs)));
+    t.push_back(w(u"销售调价"_qs, u"frmAdjSalePrice"_qs, u"TfrmAdjSalePrice"_qs, bill(u"frmAdjSalePrice"_qs)));
     t.push_back(sep());
     t.push_back(w(u"客户销售汇总表"_qs, u"frmRptClientSale_T"_qs, u"TfrmRptClientSale_T"_qs));
     t.push_back(w(u"客户销售明细表"_qs, u"frmRptClientSale_D"_qs, u"TfrmRptClientSale_D"_qs));
@@ -228,8 +228,8 @@ std::vector<MenuItem> buildTable()
     t.push_back(w(u"其它收入汇总表"_qs, u"frmInCome_T"_qs, u"TfrmInCome_T"_qs));
 
     in(u"mnuFinance"_qs);
-    t.push_back(w(u"付款单"_qs, u"frmPay"_qs, u"TfrmPay"_qs));
-    t.push_back(w(u"收款单"_qs, u"frmCharge"_qs, u"TfrmCharge"_qs));
+    t.push_back(w(u"付款单"_qs, u"frmPay"_qs, u"TfrmPay"_qs, bill(u"frmPay"_qs)));
+    t.push_back(w(u"收款单"_qs, u"frmCharge"_qs, u"TfrmCharge"_qs, bill(u"frmCharge"_qs)));
     t.push_back(sep());
     t.push_back(w(u"应付款帐簿"_qs, u"frmRptPay_T"_qs, u"TfrmRptPay_T"_qs));
     t.push_back(w(u"应收款帐簿"_qs, u"frmRptCharge_T"_qs, u"TfrmRptCharge_T"_qs));
