@@ -137,7 +137,7 @@ void addSalesKinds(std::vector<BillWindowKind> &kinds)
     sale1.executedQuantities = {u"ReturnQty"_qs};
     sale1.sourceLink = u"OrderBillNo"_qs;
     sale1.quantityWarning = [](BillDocument &doc, int row) {
-        if (const QString m = saleBelowReturned(doc, row); !m.isEmpty())
+        if (QString m = saleBelowReturned(doc, row); !m.isEmpty())
             return m;
         const QString source = doc.lines().text(row, u"OrderBillNo"_qs);
         if (source.isEmpty())
