@@ -7,8 +7,8 @@
 #include "frmbill.h"
 #include "frminputcs.h"
 #include "frmselect.h"
-#include "frmsourcelist.h"
 #include "frmsettlebill.h"
+#include "frmsourcelist.h"
 #include "menutable.h"
 #include "messages.h"
 #include "questions.h"
@@ -663,6 +663,7 @@ TEST_F(BillWindows, OrderEntryAndTheFinishedMark)
     EXPECT_TRUE(w->imgIsFinish->isVisible());
     w->action(CommonAction::acNew)->trigger();
     EXPECT_FALSE(w->imgIsFinish->isVisible());
+}
 
 // ---- Sales, payments and receipts, sale price adjustments ----------------------------------------------------
 

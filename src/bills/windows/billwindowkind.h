@@ -33,10 +33,11 @@ struct HeadField
 // What a spare tool button does, and in which states it is enabled.
 struct SpareButton
 {
-    enum Action { OrderEntry, TakeOver, Pay };
+    // None: the window class wires the button itself (the settlement window's picker and allocation).
+    enum Action { None, OrderEntry, TakeOver, Pay, Receive };
     enum When { Always, Editing, Browsing };
     QString caption;
-    Action action = TakeOver;
+    Action action = None;
     When when = Always;
 };
 
@@ -59,7 +60,7 @@ struct BillWindowKind
     QString finishedColumn; // a head flag shown as the mark "已完成" when 1 (an order fully delivered)
     bool redHidden = false;
     bool showsStock = false; // the grid's menu offers the stock and cost price of a line's goods
-    bool receivesPayment = false; // tbCC opens a receipt for the sale on show; the head shows what the client owes
+    bool receivesPayment = false; // the head shows what the client owes (its receipt is a Receive spare button)
     QList<QPair<QString, qint64>> newHead; // head values a new bill starts with
     QList<QPair<QString, QString>> newHeadTexts; // text head values a new bill starts with
     // Line columns copied from the goods when a line is filled: (line column, B_Goods column).

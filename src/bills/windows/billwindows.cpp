@@ -148,7 +148,7 @@ void addSalesKinds(std::vector<BillWindowKind> &kinds)
         return r.rowCount() && toDecimal(r.value(0, 0)) < baseQuantity(doc, row) ? msg::BillSaleOverOrder : QString();
     };
     sale1.priceWarning = belowCost;
-    sale1.spareButtons = {QString(), QString(), u"收款"_qs};
+    sale1.spareButtons = {{}, {}, {u"收款"_qs, SpareButton::Receive, SpareButton::Always}};
     sale1.receivesPayment = true;
     sale1.showsStock = true;
     kinds.push_back(sale1);
@@ -219,7 +219,8 @@ void addSettlementKinds(std::vector<BillWindowKind> &kinds)
             field(pay ? u"付款金额："_qs : u"收款金额："_qs, u"Amount"_qs), field(u"备　　注："_qs, u"Memo"_qs)};
         k.lineColumns = {u"BillType"_qs, u"RBillNo"_qs, u"BillDate"_qs, u"TotalAmount"_qs, u"TakeAmount"_qs,
             u"ReturnAmount"_qs, pay ? u"NotPayAmount"_qs : u"NotChargeAmount"_qs};
-        k.spareButtons = {pay ? u"选进货单"_qs : u"选销售单"_qs, u"自动分配"_qs};
+        k.spareButtons = {{pay ? u"选进货单"_qs : u"选销售单"_qs, SpareButton::None, SpareButton::Editing},
+            {u"自动分配"_qs, SpareButton::None, SpareButton::Editing}};
         k.newHeadTexts = {{style.column, style.choices.first()}};
         kinds.push_back(k);
     }

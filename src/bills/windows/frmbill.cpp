@@ -6,8 +6,8 @@
 #include "filedialogs.h"
 #include "frminputcs.h"
 #include "frmselect.h"
-#include "frmsourcelist.h"
 #include "frmsettlebill.h"
+#include "frmsourcelist.h"
 #include "gridexport.h"
 #include "messages.h"
 #include "questions.h"
@@ -167,8 +167,6 @@ TfrmBill::TfrmBill(AppContext &context, const BillWindowKind &declaration, QWidg
             grid->addWidget(lblClientArrear, row, 1);
         }
     }
-    if (declaration.receivesPayment)
-        connect(tbCC, &QToolButton::clicked, this, [this] { guarded([this] { receivePayment(); }); });
     gdDetail->view()->installEventFilter(this);
     gdDetail->view()->viewport()->installEventFilter(this);
 
@@ -177,12 +175,22 @@ TfrmBill::TfrmBill(AppContext &context, const BillWindowKind &declaration, QWidg
         const SpareButton::Action what = declaration.spareButtons[i].action;
         connect(spare.at(i), &QToolButton::clicked, this, [this, what] {
             guarded([this, what] {
-                if (what == SpareButton::TakeOver)
+                switch (what) {
+                case SpareButton::TakeOver:
                     takeOverSource();
-                else if (what == SpareButton::Pay)
+                    break;
+                case SpareButton::Pay:
                     payBill();
-                else
+                    break;
+                case SpareButton::OrderEntry:
                     orderEntry();
+                    break;
+                case SpareButton::Receive:
+                    receivePayment();
+                    break;
+                case SpareButton::None:
+                    break;
+                }
             });
         });
     }
