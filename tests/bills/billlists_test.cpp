@@ -6,6 +6,7 @@
 #include "accounttemplate.h"
 #include "billdemo.h"
 #include "billkind.h"
+#include "billwindowkind.h"
 #include "datagrid.h"
 #include "frmbasedatabase.h"
 #include "frmbill.h"
@@ -140,12 +141,14 @@ protected:
 
 } // namespace
 
-// Every kind of the catalogue has its list, and each list shows the stored bills of the period: the default
-// (the last 30 days) and one inside the demo season.
+// Every kind with a window has its list (both read the kind's dictionary entry), and each list shows the stored
+// bills of the period: the default (the last 30 days) and one inside the demo season.
 TEST_F(BillLists, EveryListShowsTheStoredBillsOfItsPeriod)
 {
     int listsWithRows = 0;
     for (const bills::BillKind &kind : bills::billKinds()) {
+        if (!bills::findBillWindowKind(kind.moduleCode))
+            continue;
         const ReportDeclaration *declaration = billListOf(kind.moduleCode);
         ASSERT_NE(declaration, nullptr) << qPrintable(kind.moduleCode);
         for (const bool season : {false, true}) {
