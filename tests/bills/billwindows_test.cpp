@@ -594,8 +594,12 @@ TEST_F(BillWindows, TakingOverOrdersAndPurchases)
     ASSERT_EQ(w->state(), TfrmBillBase::Browsing) << qPrintable(texts().join(u'\n'));
     EXPECT_EQ(value(u"select sum(TakeQty)::numeric(9,0) from I_BOrderDetail where BillNo = $1"_qs, {on}), u"34"_qs);
 
-    // "付款": not while editing, not when fully paid.
+    // "付款": the payment window for the purchase; not while editing, not when fully paid.
     sink.messages.clear();
+    onNextDialog<TfrmSettleBill>([&](TfrmSettleBill &d) {
+        EXPECT_EQ(d.SourceBillNo, w->CurrentBillNo);
+        d.reject();
+    });
     w->tbBB->click();
     c.exec(u"update I_Buy set TakeAmount = Amount"_qs);
     w->tbBB->click();
