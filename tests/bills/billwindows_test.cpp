@@ -814,8 +814,9 @@ TEST_F(SalesWindows, SaveMessagesAndQuestions)
         EXPECT_EQ(texts(), k.messages);
         EXPECT_EQ(questions, k.questions);
         EXPECT_EQ(w->state(), k.saved ? TfrmBillBase::Browsing : TfrmBillBase::Editing);
-        if (k.saved)
+        if (k.saved) {
             EXPECT_FALSE(w->CurrentBillNo.isEmpty());
+        }
         answerYes = true;
         w->action(CommonAction::acCancel)->trigger();
         c.exec(u"update B_Client set Credit = 0"_qs);

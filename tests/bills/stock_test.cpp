@@ -387,8 +387,9 @@ TEST_F(StockBills, AssemblyAndDismantling)
         d.head.set(u"Quantity"_qs, *Decimal::parse(QString::fromLatin1(k.quantity)));
         const BillOutcome o = save("Combine", d);
         EXPECT_EQ(o.ok, k.ok) << k.quantity;
-        if (!k.ok)
+        if (!k.ok) {
             EXPECT_EQ(o.message, msg::BillSaveFailed + msg::BillNegativeStock.arg(u"夹克"_qs));
+        }
     }
     EXPECT_EQ(stock(4, 1, 1, 1), u"0"_qs);
     EXPECT_EQ(stock(1, 1), u"10"_qs);
