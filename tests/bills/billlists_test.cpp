@@ -16,6 +16,7 @@
 #include "masterwindows.h"
 #include "menutable.h"
 #include "messages.h"
+#include "nextdialog.h"
 #include "operators.h"
 #include "painter.h"
 
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 using namespace tamsa;
+using tamsa::test::onNextDialog;
 using namespace tamsa::reports;
 using namespace tamsa::test;
 
@@ -82,22 +84,6 @@ protected:
                 w.done(0);
         });
         w.exec();
-    }
-    // Runs `body` on the next modal dialog of type D once it is up.
-    template<class D>
-    static void onNextDialog(std::function<void(D &)> body, int tries = 500)
-    {
-        QTimer::singleShot(5, [body, tries] {
-            auto *d = qobject_cast<D *>(QApplication::activeModalWidget());
-            if (!d) {
-                if (tries > 0)
-                    onNextDialog<D>(body, tries - 1);
-                else
-                    ADD_FAILURE() << "no dialog";
-                return;
-            }
-            body(*d);
-        });
     }
     QString count(const QString &table, const QDate &from, const QDate &to)
     {

@@ -11,6 +11,7 @@
 #include "frmsourcelist.h"
 #include "menutable.h"
 #include "messages.h"
+#include "nextdialog.h"
 #include "questions.h"
 #include "reporthost.h"
 #include "spreadsheet.h"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 using namespace tamsa;
+using tamsa::test::onNextDialog;
 using namespace tamsa::bills;
 using namespace tamsa::test;
 
@@ -121,25 +123,6 @@ protected:
         w.action(CommonAction::acNew)->trigger();
         w.document().head().set(u"SupplierId"_qs, qint64(1));
         w.document().head().set(u"StoreId"_qs, qint64(1));
-    }
-    // Runs `body` on the next modal dialog of type D once it is up (it may open after queued work), then closes
-    // it if the body left it open.
-    template<class D>
-    static void onNextDialog(std::function<void(D &)> body, int tries = 500)
-    {
-        QTimer::singleShot(5, [body, tries] {
-            auto *d = qobject_cast<D *>(QApplication::activeModalWidget());
-            if (!d) {
-                if (tries > 0)
-                    onNextDialog<D>(body, tries - 1);
-                else
-                    ADD_FAILURE() << "no dialog";
-                return;
-            }
-            body(*d);
-            if (d->isVisible())
-                static_cast<QDialog *>(d)->done(QDialog::Rejected);
-        });
     }
     QString value(const QString &sql, const Params &params = {}) { return scalar(c, sql, params); }
     QString barCode(qint64 goods, qint64 color, qint64 size)
