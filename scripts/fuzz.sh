@@ -12,7 +12,9 @@ cd "$(dirname "$0")/.."
 target=${1:-}
 case "$target" in
 pelorin) seeds=tests/pelorin/fuzz-corpus flags=(-max_len=4096) ;;
-reports) seeds=tests/reports/fuzz-corpus flags=(-max_len=8192) ;;
+# The entropic schedule updates a 4 MB frequency table for every feature of every run; the report engine's
+# many comparisons made that a third of each input, for no more coverage in our runs.
+reports) seeds=tests/reports/fuzz-corpus flags=(-max_len=8192 -entropic=0) ;;
 *)
     echo "usage: $0 pelorin|reports [RUNS [SECONDS]] [-- libFuzzer flags]" >&2
     exit 2

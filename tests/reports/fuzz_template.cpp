@@ -169,13 +169,14 @@ void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 } // namespace
 
-// Qt allocates a great deal while laying out text. A small quarantine keeps the memory a run touches warm (the
-// default 256 MB is most of the resident size and a page fault per reuse). Recording allocation stacks was a
-// third of each run: two frames are kept, and a finding is replayed with ASAN_OPTIONS=malloc_context_size=30
-// for the whole stack. Use-after-free within one input is still caught.
+// Qt allocates a great deal while parsing and laying out text. A small quarantine keeps the memory a run touches
+// warm: with the default 256 MB, or even 16 MB, most allocations land on memory freed long ago and the cache
+// misses were a fifth of each run. Allocation stacks are not recorded (a third of each run at full depth); a
+// finding is replayed with ASAN_OPTIONS=malloc_context_size=30 for the whole stack. Use-after-free within one
+// input is still caught.
 extern "C" const char *__asan_default_options() // NOLINT(bugprone-reserved-identifier): the sanitizer's hook
 {
-    return "quarantine_size_mb=16:malloc_context_size=2";
+    return "quarantine_size_mb=1:thread_local_quarantine_size_kb=64:malloc_context_size=0";
 }
 
 // fontconfig keeps what it read until the process ends, and the application object lives as long.
