@@ -620,5 +620,13 @@ inline const QString OrderInputStartDate = u"请输入开始日期！"_qs;
 inline const QString OrderInputEndDate = u"请输入结束日期！"_qs;
 inline const QString OrderInputStore = u"请选择仓库！"_qs;
 inline const QString BillOrderFinished = u"已完成"_qs;
+// ---- Sales windows: taking over; the latest prices in bills ------------------------------------
+inline const QString BillNotEditingNoSale = u"单据不是在编辑状态，不能选择销售单！"_qs;
+inline const QString BillClientFirst = u"请先输入客户！"_qs;
+inline const QString SaleListCaption = u"选择销售单"_qs;
+inline const QString HistoryChooseSupplier = u"请选择供应商！"_qs;
+inline const QString HistoryChooseClient = u"请选择客户！"_qs;
+inline const QString HistoryBuyCaption = u"最近进货价"_qs;
+inline const QString HistorySaleCaption = u"最近销售价"_qs;
 
 } // namespace tamsa::msg

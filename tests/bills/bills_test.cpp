@@ -156,21 +156,6 @@ TEST_F(Bills, PurchaseTakesOverOrderLines)
     expectReplayed();
 }
 
-// "item:goods×quantity[colour/size=quantity …]" for each line taken over, with its link.
-QString described(const TakenLines &taken, const QString &prefix)
-{
-    QStringList out;
-    for (const BillLine &l : taken.lines) {
-        QStringList cs;
-        for (const Row &r : l.cs)
-            cs << u"%1/%2=%3"_qs.arg(
-                r.text(u"ColorId"_qs), r.text(u"SizeId"_qs), r.decimal(u"Quantity"_qs).normalized().toString());
-        out << u"%1:%2x%3[%4]"_qs.arg(l.row.text(prefix + u"ItemNo"_qs), l.row.text(u"GoodsId"_qs),
-            l.row.decimal(u"Quantity"_qs).normalized().toString(), cs.join(u' '));
-    }
-    return out.join(u", "_qs);
-}
-
 TEST_F(Bills, TakingOverCopiesWhatIsStillOpen)
 {
     const BillKind &buyKind = *findBillKind(u"Buy"_qs);
@@ -211,8 +196,8 @@ TEST_F(Bills, TakingOverCopiesWhatIsStillOpen)
         SCOPED_TRACE(k.step);
         k.act();
         const TakenLines taken = OpenSourceLines(c, buyKind, on);
-        EXPECT_EQ(described(taken, u"Order"_qs), QString::fromUtf8(k.open));
-        const Result offered = SourceBills(c, buyKind, u"SupplierId"_qs, 1);
+        EXPECT_EQ(describeTaken(taken.lines, u"Order"_qs), QString::fromUtf8(k.open));
+        const Result offered = SourceBills(c, buyKind, 1);
         EXPECT_EQ(offered.rowCount(), k.offered ? 1 : 0);
         if (!taken.lines.empty()) {
             EXPECT_EQ(taken.head.integer(u"ExeManId"_qs), 7);
@@ -227,7 +212,7 @@ TEST_F(Bills, TakingOverCopiesWhatIsStillOpen)
     Bill stopped = purchase({billLine(1, "4", "3")}, 1, 0);
     stopped.head.set(u"IsEnd"_qs, qint64(1));
     const QString stoppedNo = saved("BOrder", stopped);
-    EXPECT_EQ(SourceBills(c, buyKind, u"SupplierId"_qs, 1).rowCount(), 0);
+    EXPECT_EQ(SourceBills(c, buyKind, 1).rowCount(), 0);
     EXPECT_TRUE(OpenSourceLines(c, buyKind, stoppedNo).lines.empty());
 
     // A purchase 8 of 10 returned: a return takes over 2, and 3 is refused when saved.
@@ -235,16 +220,15 @@ TEST_F(Bills, TakingOverCopiesWhatIsStillOpen)
     const QString buy = saved("Buy", purchase({billLine(1, "10", "5")}));
     saved("BReturn", purchaseReturn({from(billLine(1, "8", "5"), u"Buy"_qs, buy, 1)}, 0));
     TakenLines back = OpenSourceLines(c, returnKind, buy);
-    EXPECT_EQ(described(back, u"Buy"_qs), u"1:1x2[-1/-1=2]"_qs);
+    EXPECT_EQ(describeTaken(back.lines, u"Buy"_qs), u"1:1x2[-1/-1=2]"_qs);
     EXPECT_TRUE(SourceTaken(returnKind, back.lines, buy));
-    EXPECT_EQ(SourceBills(c, returnKind, u"SupplierId"_qs, 1, QDate::currentDate().addDays(-60), QDate::currentDate())
-                  .rowCount(),
+    EXPECT_EQ(SourceBills(c, returnKind, 1, QDate::currentDate().addDays(-60), QDate::currentDate()).rowCount(),
         value(u"select count(*) from I_Buy where SupplierId = 1"_qs).toInt());
     back.lines[0].row.set(u"Quantity"_qs, qint64(3));
     back.lines[0].cs[0].set(u"Quantity"_qs, qint64(3));
     EXPECT_EQ(save("BReturn", purchaseReturn(back.lines, 0)).message, msg::BillSaveFailed + msg::BillOverReturn);
     saved("BReturn", purchaseReturn(OpenSourceLines(c, returnKind, buy).lines, 0));
-    EXPECT_EQ(described(OpenSourceLines(c, returnKind, buy), u"Buy"_qs), QString());
+    EXPECT_EQ(describeTaken(OpenSourceLines(c, returnKind, buy).lines, u"Buy"_qs), QString());
     expectReplayed();
 }
 

@@ -266,4 +266,18 @@ QStringList replayMismatches(Connection &c)
     return out;
 }
 
+QString describeTaken(const std::vector<bills::BillLine> &lines, const QString &prefix)
+{
+    QStringList out;
+    for (const bills::BillLine &l : lines) {
+        QStringList cs;
+        for (const bills::Row &r : l.cs)
+            cs << u"%1/%2=%3"_qs.arg(
+                r.text(u"ColorId"_qs), r.text(u"SizeId"_qs), r.decimal(u"Quantity"_qs).normalized().toString());
+        out << u"%1:%2x%3[%4]"_qs.arg(l.row.text(prefix + u"ItemNo"_qs), l.row.text(u"GoodsId"_qs),
+            l.row.decimal(u"Quantity"_qs).normalized().toString(), cs.join(u' '));
+    }
+    return out.join(u", "_qs);
+}
+
 } // namespace tamsa::test

@@ -24,6 +24,9 @@ bills::BillLine billLine(qint64 goods, const char *quantity, const char *price, 
 // A bill head dated today with supplier and (when not 0) store.
 bills::Bill billHead(qint64 supplier, qint64 store);
 
+// "item:goods×quantity[colour/size=quantity …]" for each line taken over, `prefix` naming its link ("Order").
+QString describeTaken(const std::vector<bills::BillLine> &lines, const QString &prefix);
+
 // Every difference between the posted figures and a replay of the stored documents, one line each.
 QStringList replayMismatches(Connection &connection);
 

@@ -577,20 +577,6 @@ TEST_F(BillWindows, TakingOverOrdersAndPurchases)
     ASSERT_EQ(w->state(), TfrmBillBase::Browsing) << qPrintable(texts().join(u'\n'));
     EXPECT_EQ(value(u"select sum(TakeQty)::numeric(9,0) from I_BOrderDetail where BillNo = $1"_qs, {on}), u"34"_qs);
 
-    // "付款": the payment window for the purchase; not while editing, not when fully paid.
-    sink.messages.clear();
-    onNextDialog<TfrmSettleBill>([&](TfrmSettleBill &d) {
-        EXPECT_EQ(d.SourceBillNo, w->CurrentBillNo);
-        d.reject();
-    });
-    w->tbBB->click();
-    c.exec(u"update I_Buy set TakeAmount = Amount"_qs);
-    w->tbBB->click();
-    w->action(CommonAction::acEdit)->trigger();
-    w->payBill();
-    EXPECT_EQ(texts(), (QStringList {msg::BillBuyFullyPaid, msg::BillBuyNotSavedNoPay}));
-    w->action(CommonAction::acCancel)->trigger();
-
     // The return takes over what is left to return of the purchase; not while browsing.
     auto r = open(u"frmBReturn"_qs);
     sink.messages.clear();
@@ -1043,30 +1029,252 @@ TEST_F(BillWindows, DataCollectorFilesRoundTrip)
     EXPECT_EQ(b->document().collectorLines(), QStringList {jk + u",3"_qs});
 }
 
-// "收款" on a sale on account: refused while it is edited or once fully received; otherwise a receipt for it.
-TEST_F(SalesWindows, SaleOpensItsReceipt)
+// "付款" on a purchase and "收款" on a sale on account: refused while it is edited or once fully settled; otherwise
+// a new payment (receipt) comes up settling that bill, and the bill shows what it settled.
+TEST_F(SalesWindows, SettlingTheBillOnShow)
 {
+    Bill purchase = billHead(1, 1);
+    purchase.lines.push_back(billLine(1, "3", "10"));
+    const QString buy = SaveBill(c, *findBillKind(u"Buy"_qs), purchase, {u"系统管理员"_qs, false}).billNo;
+    const QString sale = storedSale("2", "9");
+    struct Case
+    {
+        QString module, billNo, partner, partnerName, open;
+        QToolButton *TfrmBill::*button;
+        QString table, notSaved, fullySettled, owedBefore, owedAfter;
+    };
+    const Case cases[] = {
+        {u"frmBuy"_qs, buy, u"Supplier"_qs, u"甲供应商"_qs, u"NotPayAmount"_qs, &TfrmBill::tbBB, u"I_Buy"_qs,
+            msg::BillBuyNotSavedNoPay, msg::BillBuyFullyPaid, {}, {}},
+        {u"frmSale1"_qs, sale, u"Client"_qs, u"甲客户"_qs, u"NotChargeAmount"_qs, &TfrmBill::tbCC, u"O_Sale1"_qs,
+            msg::SaleNotSavedNoCharge, msg::SaleFullyCharged, u"18.00"_qs, u"0.00"_qs},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.module.toStdString());
+        auto w = open(k.module);
+        QToolButton *button = (*w).*k.button;
+        EXPECT_TRUE(button->isVisibleTo(w.get()));
+        w->openBill(k.billNo);
+        const QString total
+            = value(u"select Amount::numeric(9,0) from %1 where BillNo = $1"_qs.arg(k.table), {k.billNo});
+        if (w->lblClientArrear) {
+            EXPECT_EQ(w->lblClientArrear->text(), k.owedBefore);
+        }
+        bool shown = false;
+        onNextDialog<TfrmSettleBill>([&](TfrmSettleBill &d) {
+            shown = true;
+            EXPECT_EQ(d.SourceBillNo, k.billNo);
+            ASSERT_EQ(d.state(), TfrmBillBase::Editing);
+            EXPECT_EQ(d.document().head().integer(k.partner + u"Id"_qs), 1);
+            EXPECT_EQ(headEdit(d, k.partner + u"Name"_qs)->text(), k.partnerName);
+            EXPECT_EQ(d.document().lines().text(0, u"RBillNo"_qs), k.billNo);
+            EXPECT_EQ(d.document().lines().text(0, u"BillType"_qs), u"1"_qs);
+            EXPECT_EQ(cell(d, 0, k.open), total);
+            EXPECT_TRUE(d.document().lines().text(1, u"RBillNo"_qs).isEmpty());
+            headEdit(d, u"Amount"_qs)->setText(total);
+            d.autoAllocate();
+            d.document().head().set(u"BankId"_qs, qint64(1));
+            d.action(CommonAction::acSave)->trigger();
+            EXPECT_EQ(d.state(), TfrmBillBase::Browsing) << qPrintable(texts().join(u' '));
+        });
+        button->click();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(
+            value(u"select TakeAmount::numeric(9,0) from %1 where BillNo = $1"_qs.arg(k.table), {k.billNo}), total);
+        EXPECT_EQ(toDecimal(w->document().head().get(u"TakeAmount"_qs)).normalized().toString(), total);
+        if (w->lblClientArrear) {
+            EXPECT_EQ(w->lblClientArrear->text(), k.owedAfter);
+        }
+        sink.messages.clear();
+        button->click();
+        w->action(CommonAction::acEdit)->trigger();
+        EXPECT_FALSE(button->isEnabled());
+        w->settleBill();
+        EXPECT_EQ(texts(), (QStringList {k.fullySettled, k.notSaved}));
+        w->action(CommonAction::acCancel)->trigger();
+    }
+    EXPECT_EQ(replayMismatches(c), QStringList());
+}
+
+// "取订单" and "选销售单" as in the purchase windows: only while the bill is edited for a partner; an order's open
+// lines once per bill, with its salesman and the goods' cost price; a sale's lines not yet returned, from either kind.
+TEST_F(SalesWindows, TakingOverOrdersAndSales)
+{
+    struct Guard
+    {
+        QString module;
+        bool editing;
+        QString message;
+    };
+    const Guard guards[] = {
+        {u"frmBuy"_qs, false, msg::BillNotEditingNoOrder},
+        {u"frmBuy"_qs, true, msg::BillSupplierFirst},
+        {u"frmBReturn"_qs, false, msg::BillNotEditingNoBuy},
+        {u"frmBReturn"_qs, true, msg::BillSupplierFirst},
+        {u"frmSale1"_qs, false, msg::BillNotEditingNoOrder},
+        {u"frmSale1"_qs, true, msg::BillClientFirst},
+        {u"frmSReturn"_qs, false, msg::BillNotEditingNoSale},
+        {u"frmSReturn"_qs, true, msg::BillClientFirst},
+    };
+    for (const Guard &g : guards) {
+        SCOPED_TRACE(g.module.toStdString());
+        auto w = open(g.module);
+        if (g.editing)
+            w->action(CommonAction::acNew)->trigger();
+        sink.messages.clear();
+        w->takeOverSource();
+        EXPECT_EQ(texts(), QStringList {g.message});
+    }
+
+    c.exec(u"insert into B_Employ (EmployId, Code, Name) values (7, '07', '张三')"_qs);
+    Bill order;
+    order.head.set(u"BillDate"_qs, QDate::currentDate());
+    order.head.set(u"ClientId"_qs, qint64(1));
+    order.head.set(u"ExeManId"_qs, qint64(7));
+    order.lines.push_back(billLine(1, "4", "9"));
+    const QString on = SaveBill(c, *findBillKind(u"SOrder"_qs), order, {u"系统管理员"_qs, false}).billNo;
+    ASSERT_FALSE(on.isEmpty());
+
     auto w = open(u"frmSale1"_qs);
-    EXPECT_TRUE(w->tbCC->isVisibleTo(w.get()));
-    EXPECT_FALSE(w->tbAA->isVisibleTo(w.get()));
+    EXPECT_FALSE(w->tbAA->isEnabled());
     newSale(*w);
-    EXPECT_EQ(w->receivePayment(), nullptr);
-    EXPECT_EQ(texts(), QStringList {msg::SaleNotSavedNoCharge});
-    w->action(CommonAction::acCancel)->trigger();
-    EXPECT_EQ(w->lblClientArrear->text(), u"0.00"_qs);
-    w->openBill(storedSale("2", "9"));
-    EXPECT_EQ(w->lblClientArrear->text(), u"18.00"_qs);
-    std::unique_ptr<QDialog> receipt(w->receivePayment());
-    auto *settle = qobject_cast<TfrmSettleBill *>(receipt.get());
-    ASSERT_NE(settle, nullptr);
-    EXPECT_EQ(settle->document().head().text(u"ClientId"_qs), u"1"_qs);
-    EXPECT_EQ(settle->document().lines().text(0, u"RBillNo"_qs), w->CurrentBillNo);
-    EXPECT_EQ(toDecimal(settle->document().lines().value(0, u"NotChargeAmount"_qs)).normalized().toString(), u"18"_qs);
-    receipt.reset();
-    c.exec(u"update O_Sale1 set TakeAmount = Amount"_qs);
-    sink.messages.clear();
-    EXPECT_EQ(w->receivePayment(), nullptr);
-    EXPECT_EQ(texts(), QStringList {msg::SaleFullyCharged});
+    EXPECT_TRUE(w->tbAA->isEnabled());
+    EXPECT_FALSE(w->tbCC->isEnabled());
+    typeCell(*w, 0, u"Code"_qs, u"00001"_qs);
+    typeCell(*w, 0, u"Quantity"_qs, u"1"_qs);
+    for (int pass = 0; pass < 2; ++pass) {
+        onNextDialog<TfrmOrderList>([&](TfrmOrderList &d) {
+            EXPECT_EQ(d.windowTitle(), msg::OrderListSaleCaption);
+            ASSERT_EQ(d.grdList->rows().rowCount(), 1);
+            d.choose();
+        });
+        w->tbAA->click();
+    }
+    const auto lines = [](TfrmBill &b, const QString &link) {
+        QStringList out;
+        for (int r = 0; r < b.document().lines().rowCount() && b.document().lineHasGoods(r); ++r)
+            out << u"%1x%2 %3 %4"_qs.arg(cell(b, r, u"GoodsId"_qs), cell(b, r, u"Quantity"_qs),
+                cell(b, r, link + u"BillNo"_qs), cell(b, r, u"CPrice"_qs));
+        return out;
+    };
+    EXPECT_EQ(lines(*w, u"Order"_qs), (QStringList {u"1x1  4"_qs, u"1x4 %1 4"_qs.arg(on)}));
+    EXPECT_EQ(cell(*w, 1, u"OrderItemNo"_qs), u"1"_qs);
+    EXPECT_EQ(headEdit(*w, u"ExeManName"_qs)->text(), u"张三"_qs);
+    EXPECT_EQ(w->MatrixMode(1), 3);
+    w->action(CommonAction::acSave)->trigger();
+    ASSERT_EQ(w->state(), TfrmBillBase::Browsing) << qPrintable(texts().join(u' '));
+    EXPECT_EQ(value(u"select TakeQty::numeric(9,0) from O_SOrderDetail where BillNo = $1"_qs, {on}), u"4"_qs);
+
+    // The return lists the client's sales of both kinds and takes what is left of the one chosen.
+    const QString sale = w->CurrentBillNo, cash = storedSale("3", "9", 1, u"Sale2"_qs);
+    auto r = open(u"frmSReturn"_qs);
+    newSale(*r);
+    for (const QString &chosen : {cash, sale, cash}) {
+        onNextDialog<TfrmSaleList>([&](TfrmSaleList &d) {
+            EXPECT_EQ(d.windowTitle(), msg::SaleListCaption);
+            ASSERT_EQ(d.grdList->rows().rowCount(), 2);
+            for (int row = 0; row < 2; ++row)
+                if (d.grdList->rows().text(row, u"BillNo"_qs) == chosen)
+                    d.grdList->view()->setCurrentIndex(d.grdList->model()->index(row, 0));
+            d.choose();
+        });
+        r->tbAA->click();
+    }
+    EXPECT_EQ(lines(*r, u"Sale"_qs),
+        (QStringList {u"1x3 %1 "_qs.arg(cash), u"1x1 %1 "_qs.arg(sale), u"1x4 %1 "_qs.arg(sale)}));
+    EXPECT_EQ(r->MatrixMode(0), 3);
+    r->action(CommonAction::acSave)->trigger();
+    ASSERT_EQ(r->state(), TfrmBillBase::Browsing) << qPrintable(texts().join(u' '));
+    EXPECT_EQ(value(u"select ReturnQty::numeric(9,0) from O_Sale2Detail where BillNo = $1"_qs, {cash}), u"3"_qs);
+    EXPECT_EQ(replayMismatches(c), QStringList());
+}
+
+// "查看最近进货价" / "查看最近销售价": the bill partner's latest price of the goods, then other partners' newest first,
+// a run of one partner's bills shown once; the goods' last purchase price only with the cost right.
+TEST_F(SalesWindows, LatestPrices)
+{
+    const QDate today = QDate::currentDate();
+    c.exec(u"insert into B_Supplier (SupplierId, Code, Name) values (3, '03', '丙供应商'), (4, '04', '丁供应商')"_qs);
+    // Goods 1 from supplier 1 today at 4 (the fixture's), then from 4, 2, 3 and 2 again, each a day later.
+    struct Purchase
+    {
+        qint64 supplier;
+        int daysAgo;
+        const char *price;
+    };
+    for (const Purchase &p : {Purchase {4, 4, "14"}, {2, 3, "13"}, {3, 2, "12"}, {2, 1, "11"}}) {
+        Bill b = billHead(p.supplier, 1);
+        b.head.set(u"BillDate"_qs, today.addDays(-p.daysAgo));
+        b.lines.push_back(billLine(1, "1", p.price));
+        ASSERT_TRUE(SaveBill(c, *findBillKind(u"Buy"_qs), b, {u"系统管理员"_qs, false}).ok);
+    }
+    c.exec(u"update B_Goods set LastBuyPrice = 3.5 where GoodsId = 1"_qs);
+    storedSale("1", "9", 2);
+    storedSale("1", "8.5", 1);
+    const auto day = [&](int ago) { return today.addDays(-ago).toString(u"yyyy-MM-dd"_qs); };
+    struct Case
+    {
+        QString module, partner, menu, caption;
+        QStringList titles, rows;
+        QString missing;
+    };
+    const Case cases[] = {
+        {u"frmBuy"_qs, u"SupplierId"_qs, u"查看最近进货价"_qs, msg::HistoryBuyCaption,
+            {u"供应商名称"_qs, u"进货日期"_qs, u"进货单价"_qs},
+            {u"甲供应商 %1 4"_qs.arg(day(0)), u"乙供应商 %1 11"_qs.arg(day(1)), u"丙供应商 %1 12"_qs.arg(day(2)),
+                u"乙供应商 %1 13"_qs.arg(day(3))},
+            msg::HistoryChooseSupplier},
+        {u"frmSale1"_qs, u"ClientId"_qs, u"查看最近销售价"_qs, msg::HistorySaleCaption,
+            {u"客户名称"_qs, u"销售日期"_qs, u"销售单价"_qs},
+            {u"甲客户 %1 8.5"_qs.arg(day(0)), u"乙客户 %1 9"_qs.arg(day(0)), u"  "_qs, u"  "_qs},
+            msg::HistoryChooseClient},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.module.toStdString());
+        auto w = open(k.module);
+        ASSERT_NE(w->mnuLookPrice, nullptr);
+        EXPECT_EQ(w->mnuLookPrice->text(), k.menu);
+        newSale(*w);
+        w->document().head().set(u"SupplierId"_qs, qint64(1));
+        typeCell(*w, 0, u"Code"_qs, u"00001"_qs);
+        EXPECT_EQ(w->LookPrice(1), nullptr); // no goods on the line
+        // A double click on the line's price opens the same look-up.
+        QTableView *view = w->gdDetail->view();
+        const QModelIndex price = w->gdDetail->model()->index(0, columnOf(w->gdDetail, u"Price"_qs));
+        view->scrollTo(price);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(price).center());
+        auto *opened = w->findChild<TfrmHistoryPrice *>();
+        ASSERT_NE(opened, nullptr);
+        delete opened;
+        std::unique_ptr<QDialog> d(w->LookPrice(0));
+        auto *history = qobject_cast<TfrmHistoryPrice *>(d.get());
+        ASSERT_NE(history, nullptr);
+        EXPECT_EQ(history->windowTitle(), k.caption);
+        EXPECT_EQ(history->lblGoodsName->text(), u"货品名称：袜子"_qs);
+        EXPECT_EQ(history->lblLastBuyPrice->text(), u"最近进货价：3.5"_qs);
+        QStringList titles, rows;
+        for (int col = 0; col < 3; ++col)
+            titles << history->grdList->horizontalHeaderItem(col)->text();
+        for (int row = 0; row < history->grdList->rowCount(); ++row) {
+            QStringList cells;
+            for (int col = 0; col < 3; ++col)
+                cells << history->grdList->item(row, col)->text();
+            rows << cells.join(u' ');
+        }
+        EXPECT_EQ(titles, k.titles);
+        EXPECT_EQ(rows, k.rows);
+        d.reset();
+        sink.messages.clear();
+        w->document().head().remove(k.partner);
+        EXPECT_EQ(w->LookPrice(0), nullptr);
+        EXPECT_EQ(texts(), QStringList {k.missing});
+        sink.messages.clear();
+        w->action(CommonAction::acCancel)->trigger();
+    }
+    EXPECT_EQ(open(u"frmSale2"_qs)->mnuLookPrice, nullptr);
+    // Without the cost right the last purchase price stays hidden.
+    TfrmHistoryPrice masked(c, PriceSide::Purchase, 1, 1, false);
+    EXPECT_EQ(masked.lblLastBuyPrice->text(), u"最近进货价："_qs);
 }
 
 // "选择销售价": one of the goods' four prices, times the rate for a second-unit line; closing keeps the price.

@@ -3,6 +3,7 @@
 #include "accounttemplate.h"
 #include "billtestdata.h"
 #include "messages.h"
+#include "takeover.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,78 @@ TEST_F(Sales, SaleTakesOverSalesOrderLines)
     EXPECT_EQ(num(u"select TakeQty from O_SOrderDetail where BillNo = $1"_qs, {on}), u"4"_qs);
     EXPECT_EQ(num(u"select TakeQty from O_SOrderDetailCS where BillNo = $1 and ColorId = 2"_qs, {on}), u"2"_qs);
     EXPECT_EQ(DeleteBill(c, kind("SOrder"), on, context).message, msg::BillSOrderTakenNoDelete);
+    expectReplayed();
+}
+
+// A sale on account takes over what is still open of a sales order, with the order's salesman and the goods' cost
+// price; a sales return what is not yet returned of a sale of either kind.
+TEST_F(Sales, TakingOverCopiesWhatIsStillOpen)
+{
+    const BillKind &saleKind = kind("Sale1"), &returnKind = kind("SReturn");
+    c.exec(u"insert into B_Employ (EmployId, Code, Name) values (7, '07', '张三')"_qs);
+    Bill order = sale({billLine(2, "6", "12", {{1, 1, "3"}, {2, 2, "3"}}), billLine(1, "4", "10")});
+    order.head.set(u"ExeManId"_qs, qint64(7));
+    order.lines[0].row.set(u"Discount"_qs, qint64(90));
+    const QString on = saved("SOrder", order);
+    struct Step
+    {
+        const char *step;
+        std::function<void()> act;
+        QString source;
+        const char *open; // what would be taken over afterwards
+        bool offered; // among the client's bills a sale (return) is offered
+    };
+    const Step steps[] = {
+        {"a new order: every line", [] {}, on, "1:2x6[1/1=3 2/2=3], 2:1x4[-1/-1=4]", true},
+        {"partly delivered: the rest of each colour and size",
+            [&] {
+                saved("Sale1",
+                    sale({from(billLine(2, "2", "12", {{1, 1, "2"}}), "Order", on, 1),
+                        from(billLine(1, "4", "10"), "Order", on, 2)}));
+            },
+            on, "1:2x4[1/1=1 2/2=3]", true},
+        {"over-delivered",
+            [&] {
+                saved("Sale1", sale({from(billLine(2, "5", "12", {{1, 1, "1"}, {2, 2, "4"}}), "Order", on, 1)}));
+            },
+            on, "", true},
+        {"finished when saved again", [&] { saved("SOrder", *LoadBill(c, kind("SOrder"), on), on); }, on, "", false},
+        {"a sale on account partly returned",
+            [&] { saved("SReturn", salesReturn({from(billLine(1, "45", "10"), "Sale", S, 1)}, 0)); }, S,
+            "1:1x5[-1/-1=5]", true},
+        {"the rest returned", [&] { saved("SReturn", salesReturn(OpenSourceLines(c, returnKind, S).lines, 0)); }, S, "",
+            true},
+    };
+    for (const Step &k : steps) {
+        SCOPED_TRACE(k.step);
+        k.act();
+        const BillKind &into = k.source == on ? saleKind : returnKind;
+        const TakenLines taken = OpenSourceLines(c, into, k.source);
+        EXPECT_EQ(describeTaken(taken.lines, k.source == on ? u"Order"_qs : u"Sale"_qs), QString::fromUtf8(k.open));
+        bool offered = false;
+        const Result bills = SourceBills(c, into, 1, QDate::currentDate().addDays(-60), QDate::currentDate());
+        for (int i = 0; i < bills.rowCount(); ++i)
+            offered = offered || bills.text(i, u"BillNo"_qs) == k.source;
+        EXPECT_EQ(offered, k.offered);
+        if (k.source == on && !taken.lines.empty()) {
+            EXPECT_EQ(taken.head.integer(u"ExeManId"_qs), 7);
+            EXPECT_EQ(taken.lines[0].row.decimal(u"Discount"_qs), Decimal(90));
+            EXPECT_EQ(taken.lines[0].row.decimal(u"CPrice"_qs), Decimal(8));
+            EXPECT_EQ(taken.lines[0].row.text(u"OrderBillNo"_qs), on);
+        }
+    }
+    EXPECT_EQ(SourceBills(c, saleKind, 2).rowCount(), 0);
+
+    // A cash sale: its colour and size rows that are left; a return above them is refused when saved.
+    const QString cash = saved("Sale2", cashSale({billLine(2, "4", "12", {{1, 1, "2"}, {2, 2, "2"}})}));
+    saved("SReturn", salesReturn({from(billLine(2, "1", "12", {{2, 2, "1"}}), "Sale", cash, 1)}, 1));
+    TakenLines back = OpenSourceLines(c, returnKind, cash);
+    EXPECT_EQ(describeTaken(back.lines, u"Sale"_qs), u"1:2x3[1/1=2 2/2=1]"_qs);
+    EXPECT_TRUE(SourceTaken(returnKind, back.lines, cash));
+    EXPECT_TRUE(back.lines[0].row.isEmpty(u"CPrice"_qs)); // a return's cost comes when it is saved
+    back.lines[0].cs[0].set(u"Quantity"_qs, qint64(3));
+    back.lines[0].row.set(u"Quantity"_qs, qint64(4));
+    EXPECT_EQ(save("SReturn", salesReturn(back.lines, 1)).message, msg::BillSaveFailed + msg::BillSaleOverReturn);
     expectReplayed();
 }
 

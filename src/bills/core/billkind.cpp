@@ -735,7 +735,7 @@ std::vector<BillKind> makeKinds()
     buy.masterExecution = {u"TakeAmount"_qs, u"ReturnAmount"_qs};
     buy.lineExecution = {u"ReturnQty"_qs};
     buy.csExecution = {u"ReturnQty"_qs};
-    buy.source = {u"BOrder"_qs, u"Order"_qs, u"TakeQty"_qs, OrderOpen, {u"ExeManId"_qs}};
+    buy.source = {u"BOrder"_qs, u"Order"_qs, u"TakeQty"_qs, u"SupplierId"_qs, OrderOpen, {u"ExeManId"_qs}};
     buy.redAllowed = true;
     buy.reversalForcesNegStock = true;
     buy.checks
@@ -770,7 +770,7 @@ std::vector<BillKind> makeKinds()
     ret.detailTable = u"I_BReturnDetail"_qs;
     ret.csTable = u"I_BReturnDetailCS"_qs;
     ret.masterExecution = {u"TakeAmount"_qs};
-    ret.source = {u"Buy"_qs, u"Buy"_qs, u"ReturnQty"_qs};
+    ret.source = {u"Buy"_qs, u"Buy"_qs, u"ReturnQty"_qs, u"SupplierId"_qs};
     ret.redAllowed = true;
     ret.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty),
         requireHead(u"SupplierId"_qs, msg::BillSupplierEmpty), requireHead(u"StoreId"_qs, msg::BillStoreEmpty),
@@ -826,6 +826,8 @@ std::vector<BillKind> makeKinds()
     sale1.masterExecution = {u"TakeAmount"_qs, u"ReturnAmount"_qs};
     sale1.lineExecution = {u"ReturnQty"_qs};
     sale1.csExecution = {u"ReturnQty"_qs};
+    sale1.source = {u"SOrder"_qs, u"Order"_qs, u"TakeQty"_qs, u"ClientId"_qs, OrderOpen, {u"ExeManId"_qs}};
+    sale1.source.costPrices = true;
     sale1.redAllowed = true;
     sale1.questions = {askCreditLimit(), askBelowCost()};
     sale1.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty), requireHead(u"ClientId"_qs, msg::BillClientEmpty),
@@ -879,6 +881,8 @@ std::vector<BillKind> makeKinds()
     sret.detailTable = u"O_SReturnDetail"_qs;
     sret.csTable = u"O_SReturnDetailCS"_qs;
     sret.masterExecution = {u"TakeAmount"_qs};
+    sret.source = {u"Sale1"_qs, u"Sale"_qs, u"ReturnQty"_qs, u"ClientId"_qs, {}, {},
+        {u"O_Sale"_qs, u"O_SaleDetail"_qs, u"vSaleDetailCS"_qs}};
     sret.redAllowed = true;
     sret.reversalForcesNegStock = true;
     sret.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty),

@@ -45,8 +45,13 @@ struct BillSource
     QString kind; // numbering key of the source kind; empty: lines are not taken over
     QString prefix; // "Order": OrderBillNo/OrderItemNo
     QString takenColumn; // TakeQty, ReturnQty
+    QString partnerColumn; // the head's SupplierId or ClientId: whose bills are offered
     QString openHead {}; // a condition on the source head for bills still open (an order neither ended nor finished)
     QStringList headColumns {}; // copied from the source head (the order's salesman)
+    // Head, lines and colour-size rows read instead of the source kind's tables: views over several kinds (a sales
+    // return takes from sales of either kind).
+    QStringList tables {};
+    bool costPrices = false; // the lines bring the goods' cost price now (CPrice of a sale taken from an order)
 };
 
 struct BillKind

@@ -6,13 +6,33 @@
 
 namespace tamsa::bills {
 
-Result SourceBills(Connection &connection, const BillKind &kind, const QString &partnerColumn, qint64 partnerId,
-    const QDate &from, const QDate &to)
+namespace {
+
+// Head, lines and colour-size rows of the source (empty when the kind takes over nothing).
+struct SourceTables
 {
+    QString master, detail, cs;
+};
+
+SourceTables sourceTables(const BillKind &kind)
+{
+    if (kind.source.tables.size() == 3)
+        return {kind.source.tables.at(0), kind.source.tables.at(1), kind.source.tables.at(2)};
     const BillKind *source = findBillKind(kind.source.kind);
     if (!source)
         return {};
-    const QString table = sqlIdentifier(source->masterTable);
+    return {source->masterTable, source->detailTable, source->csTable};
+}
+
+} // namespace
+
+Result SourceBills(Connection &connection, const BillKind &kind, qint64 partnerId, const QDate &from, const QDate &to)
+{
+    const SourceTables tables = sourceTables(kind);
+    if (tables.master.isEmpty())
+        return {};
+    const QString table = sqlIdentifier(tables.master);
+    const QString partnerColumn = kind.source.partnerColumn;
     if (!kind.source.openHead.isEmpty())
         return connection.exec(u"select BillNo, BillDate, Amount, DeliveryDate from %1 where %2 = $1 and %3 "
                                "order by BillNo"_qs.arg(table, sqlIdentifier(partnerColumn), kind.source.openHead),
@@ -28,20 +48,19 @@ Result SourceBills(Connection &connection, const BillKind &kind, const QString &
 TakenLines OpenSourceLines(Connection &connection, const BillKind &kind, const QString &sourceNo)
 {
     TakenLines out;
-    const BillKind *source = findBillKind(kind.source.kind);
-    if (!source || sourceNo.trimmed().isEmpty())
+    const SourceTables tables = sourceTables(kind);
+    if (tables.master.isEmpty() || sourceNo.trimmed().isEmpty())
         return out;
     const QString no = sourceNo.trimmed();
     const QString taken = sqlIdentifier(kind.source.takenColumn);
     QStringList headColumns;
     for (const QString &c : kind.source.headColumns)
         headColumns << sqlIdentifier(c);
-    const Result head
-        = connection.exec(u"select BillNo%1 from %2 where BillNo = $1%3"_qs.arg(
-                              headColumns.isEmpty() ? QString() : u", "_qs + headColumns.join(u", "_qs),
-                              sqlIdentifier(source->masterTable),
-                              kind.source.openHead.isEmpty() ? QString() : u" and "_qs + kind.source.openHead),
-            {no});
+    const Result head = connection.exec(
+        u"select BillNo%1 from %2 where BillNo = $1%3"_qs.arg(
+            headColumns.isEmpty() ? QString() : u", "_qs + headColumns.join(u", "_qs), sqlIdentifier(tables.master),
+            kind.source.openHead.isEmpty() ? QString() : u" and "_qs + kind.source.openHead),
+        {no});
     if (head.rowCount() != 1)
         return out;
     for (const QString &c : kind.source.headColumns)
@@ -49,16 +68,16 @@ TakenLines OpenSourceLines(Connection &connection, const BillKind &kind, const Q
 
     const Result lines = connection.exec(
         u"select d.ItemNo, d.GoodsId, d.Unit, d.Quantity - coalesce(d.%1, 0) as Open, d.Price, d.Discount, "
-        "d.TaxRate, coalesce(g.CSOptions, 0) as CSOptions from %2 d left join B_Goods g on g.GoodsId = d.GoodsId "
-        "where d.BillNo = $1 and d.Quantity > coalesce(d.%1, 0) order by d.ItemNo"_qs.arg(
-            taken, sqlIdentifier(source->detailTable)),
+        "d.TaxRate, coalesce(g.CSOptions, 0) as CSOptions, coalesce(g.CPrice, 0) as CPrice from %2 d "
+        "left join B_Goods g on g.GoodsId = d.GoodsId where d.BillNo = $1 and d.Quantity > coalesce(d.%1, 0) "
+        "order by d.ItemNo"_qs.arg(taken, sqlIdentifier(tables.detail)),
         {no});
     std::map<qint64, std::vector<Row>> open;
-    if (!source->csTable.isEmpty()) {
+    if (!tables.cs.isEmpty()) {
         const Result cs = connection.exec(
             u"select ItemNo, ColorId, SizeId, coalesce(Quantity, 0) - coalesce(%1, 0) from %2 where BillNo = $1 "
             "and coalesce(Quantity, 0) > coalesce(%1, 0) order by ItemNo, ColorId, SizeId"_qs.arg(
-                taken, sqlIdentifier(source->csTable)),
+                taken, sqlIdentifier(tables.cs)),
             {no});
         for (int i = 0; i < cs.rowCount(); ++i) {
             Row r;
@@ -77,6 +96,8 @@ TakenLines OpenSourceLines(Connection &connection, const BillKind &kind, const Q
         line.row.set(u"Unit"_qs, lines.isNull(i, 2) ? qint64(1) : toInt(lines.value(i, 2)));
         for (const QString &c : {u"Price"_qs, u"Discount"_qs, u"TaxRate"_qs})
             line.row.set(c, lines.value(i, c.toLower()));
+        if (kind.source.costPrices)
+            line.row.set(u"CPrice"_qs, lines.value(i, 8));
         // Goods with colours or sizes: what is open in each of them; others: what is open of the line.
         Decimal quantity = toDecimal(lines.value(i, 3));
         if (toInt(lines.value(i, 7)) > 0) {

@@ -1,8 +1,8 @@
-// Taking over a source document: a purchase takes an order's lines still to be delivered, a purchase return the
-// lines of a purchase not yet returned. One routine for the windows and the tests: only what is still open (the
-// line's Quantity above its executed column, each colour-size row likewise), each source once per bill, the
-// links stored on the new lines. Nothing is written here; the engine posts the executed quantities when the bill
-// is saved, and an over-return is refused there.
+// Taking over a source document: a purchase or a sale on account takes an order's lines still to be delivered, a
+// return the lines of a purchase (of a sale of either kind) not yet returned. One routine for the windows and the
+// tests: only what is still open (the line's Quantity above its executed column, each colour-size row likewise),
+// each source once per bill, the links stored on the new lines. Nothing is written here; the engine posts the
+// executed quantities when the bill is saved, and an over-return is refused there.
 #pragma once
 
 #include "billkind.h"
@@ -11,16 +11,17 @@
 
 namespace tamsa::bills {
 
-// The bills a `kind` bill may take over for the partner (`partnerColumn` of the source head): the open orders
-// (BillNo, BillDate, Amount, DeliveryDate), or the purchases dated `from`..`to` (BillDate, BillNo, Operator,
-// StoreName, Amount). Null dates mean no bound.
-Result SourceBills(Connection &connection, const BillKind &kind, const QString &partnerColumn, qint64 partnerId,
-    const QDate &from = {}, const QDate &to = {});
+// The bills a `kind` bill may take over for the partner (the source's supplier or client): the open orders
+// (BillNo, BillDate, Amount, DeliveryDate), or the purchases or sales dated `from`..`to` (BillDate, BillNo,
+// Operator, StoreName, Amount). Null dates mean no bound.
+Result SourceBills(
+    Connection &connection, const BillKind &kind, qint64 partnerId, const QDate &from = {}, const QDate &to = {});
 
 struct TakenLines
 {
-    // GoodsId, Unit, Quantity (the open one, in the first unit), Price, Discount, TaxRate and the two link columns;
-    // colour-size rows (ColorId, SizeId, Quantity) of what is open, one -1/-1 row for goods without options.
+    // GoodsId, Unit, Quantity (the open one, in the first unit), Price, Discount, TaxRate, the two link columns and,
+    // where the kind asks for it, CPrice; colour-size rows (ColorId, SizeId, Quantity) of what is open, one -1/-1
+    // row for goods without options.
     std::vector<BillLine> lines;
     Row head; // the source head's columns the kind copies (the order's salesman)
 };

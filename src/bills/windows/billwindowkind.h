@@ -33,8 +33,9 @@ struct HeadField
 // What a spare tool button does, and in which states it is enabled.
 struct SpareButton
 {
-    // None: the window class wires the button itself (the settlement window's picker and allocation).
-    enum Action { None, OrderEntry, TakeOver, Pay, Receive };
+    // None: the window class wires the button itself (the settlement window's picker and allocation). Settle: a
+    // payment or receipt for the bill on show.
+    enum Action { None, OrderEntry, TakeOver, Settle };
     enum When { Always, Editing, Browsing };
     QString caption;
     Action action = None;
@@ -59,8 +60,9 @@ struct BillWindowKind
     std::vector<SpareButton> spareButtons; // tbAA, tbBB, tbCC in order; the others are hidden
     QString finishedColumn; // a head flag shown as the mark "已完成" when 1 (an order fully delivered)
     bool redHidden = false;
-    bool showsStock = false; // the grid's menu offers the stock and cost price of a line's goods
-    bool receivesPayment = false; // the head shows what the client owes (its receipt is a Receive spare button)
+    // The grid's menu offers the stock and cost price of a line's goods, and the latest prices paid for them.
+    bool showsStock = false;
+    bool receivesPayment = false; // the head shows what the client owes
     QList<QPair<QString, qint64>> newHead; // head values a new bill starts with
     QList<QPair<QString, QString>> newHeadTexts; // text head values a new bill starts with
     // Line columns copied from the goods when a line is filled: (line column, B_Goods column).

@@ -148,7 +148,8 @@ void addSalesKinds(std::vector<BillWindowKind> &kinds)
         return r.rowCount() && toDecimal(r.value(0, 0)) < baseQuantity(doc, row) ? msg::BillSaleOverOrder : QString();
     };
     sale1.priceWarning = belowCost;
-    sale1.spareButtons = {{}, {}, {u"收款"_qs, SpareButton::Receive, SpareButton::Always}};
+    sale1.spareButtons = {{u"取订单"_qs, SpareButton::TakeOver, SpareButton::Editing}, {},
+        {u"收款"_qs, SpareButton::Settle, SpareButton::Browsing}};
     sale1.receivesPayment = true;
     sale1.showsStock = true;
     kinds.push_back(sale1);
@@ -182,6 +183,7 @@ void addSalesKinds(std::vector<BillWindowKind> &kinds)
     ret.goodsColumns = costColumn;
     ret.lineColumns = {u"SaleBillNo"_qs, u"SaleItemNo"_qs, u"CPrice"_qs};
     ret.sourceLink = u"SaleBillNo"_qs;
+    ret.spareButtons = {{u"选销售单"_qs, SpareButton::TakeOver, SpareButton::Always}};
     ret.showsStock = true;
     ret.newHead = {{u"IsRCash"_qs, 1}};
     ret.quantityWarning = [](BillDocument &doc, int row) {
@@ -254,6 +256,7 @@ std::vector<BillWindowKind> makeWindowKinds()
     order.refuseDeleteLine = [](BillDocument &doc, int row) {
         return lineDecimal(doc, row, u"TakeQty"_qs).isZero() ? QString() : msg::BillOrderLineTaken;
     };
+    order.showsStock = true;
     kinds.push_back(order);
 
     BillWindowKind buy;
@@ -269,7 +272,7 @@ std::vector<BillWindowKind> makeWindowKinds()
     buy.executedQuantities = {u"ReturnQty"_qs};
     buy.sourceLink = u"OrderBillNo"_qs;
     buy.spareButtons = {{u"选订单"_qs, SpareButton::TakeOver, SpareButton::Editing},
-        {u"付款"_qs, SpareButton::Pay, SpareButton::Browsing}};
+        {u"付款"_qs, SpareButton::Settle, SpareButton::Browsing}};
     buy.quantityWarning = [](BillDocument &doc, int row) {
         if (lineDecimal(doc, row, u"Quantity"_qs).abs() < lineDecimal(doc, row, u"ReturnQty"_qs))
             return msg::BillBuyBelowReturned;
@@ -281,6 +284,7 @@ std::vector<BillWindowKind> makeWindowKinds()
                 {source, doc.lines().value(row, u"OrderItemNo"_qs)});
         return r.rowCount() && toDecimal(r.value(0, 0)) < baseQuantity(doc, row) ? msg::BillBuyOverOrder : QString();
     };
+    buy.showsStock = true;
     kinds.push_back(buy);
 
     BillWindowKind ret;
@@ -314,6 +318,7 @@ std::vector<BillWindowKind> makeWindowKinds()
         const Decimal open = toDecimal(r.value(0, 0)) - toDecimal(r.value(0, 1)) + toDecimal(r.value(0, 2));
         return open < baseQuantity(doc, row) ? msg::BillOverReturn : QString();
     };
+    ret.showsStock = true;
     kinds.push_back(ret);
     addSalesKinds(kinds);
     addSettlementKinds(kinds);

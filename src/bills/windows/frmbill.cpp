@@ -93,14 +93,16 @@ TfrmBill::TfrmBill(AppContext &context, const BillWindowKind &declaration, QWidg
         mnuLookStock->setShortcut(QKeySequence(u"Ctrl+K"_qs));
         addAction(mnuLookStock);
         ppmFunction->addAction(mnuLookStock);
-        connect(mnuLookStock, &QAction::triggered, this, [this] {
-            guarded([this] {
-                if (QDialog *d = LookStock(gdDetail->view()->currentIndex().row())) {
-                    d->setAttribute(Qt::WA_DeleteOnClose);
-                    d->open();
-                }
-            });
-        });
+        connect(mnuLookStock, &QAction::triggered, this,
+            [this] { guarded([this] { openLookUp(LookStock(gdDetail->view()->currentIndex().row())); }); });
+        mnuLookPrice
+            = new QAction(partnerColumn() == u"SupplierId" ? u"查看最近进货价"_qs : u"查看最近销售价"_qs, this);
+        mnuLookPrice->setObjectName(u"mnuLookPrice"_qs);
+        mnuLookPrice->setShortcut(QKeySequence(u"Ctrl+H"_qs));
+        addAction(mnuLookPrice);
+        ppmFunction->addAction(mnuLookPrice);
+        connect(mnuLookPrice, &QAction::triggered, this,
+            [this] { guarded([this] { openLookUp(LookPrice(gdDetail->view()->currentIndex().row())); }); });
     }
     if (declaration.priceRule == PriceRule::Sale) {
         mnuSelePrice = new QAction(u"选择销售价"_qs, this);
@@ -179,14 +181,11 @@ TfrmBill::TfrmBill(AppContext &context, const BillWindowKind &declaration, QWidg
                 case SpareButton::TakeOver:
                     takeOverSource();
                     break;
-                case SpareButton::Pay:
-                    payBill();
+                case SpareButton::Settle:
+                    settleBill();
                     break;
                 case SpareButton::OrderEntry:
                     orderEntry();
-                    break;
-                case SpareButton::Receive:
-                    receivePayment();
                     break;
                 case SpareButton::None:
                     break;
@@ -450,24 +449,31 @@ void TfrmBill::barcodeQtyEntered()
 
 void TfrmBill::takeOverSource()
 {
-    const bool fromOrder = m_doc->kind().source.prefix == u"Order";
+    const BillSource &source = m_doc->kind().source;
+    const bool fromOrder = source.prefix == u"Order";
+    const bool sales = source.partnerColumn == u"ClientId";
     if (m_state != Editing) {
-        ShowMsg(fromOrder ? msg::BillNotEditingNoOrder : msg::BillNotEditingNoBuy, MsgNotice);
+        ShowMsg(fromOrder ? msg::BillNotEditingNoOrder
+                : sales   ? msg::BillNotEditingNoSale
+                          : msg::BillNotEditingNoBuy,
+            MsgNotice);
         return;
     }
-    if (m_doc->head().isEmpty(u"SupplierId"_qs)) {
-        ShowMsg(msg::BillSupplierFirst, MsgNotice);
+    if (m_doc->head().isEmpty(source.partnerColumn)) {
+        ShowMsg(sales ? msg::BillClientFirst : msg::BillSupplierFirst, MsgNotice);
         return;
     }
     std::unique_ptr<TfrmSourceList> chooser;
     if (fromOrder) {
         auto *orders = new TfrmOrderList(context(), m_doc->kind(), this);
-        orders->OrderKind = u"进货订单"_qs;
+        orders->OrderKind = sales ? u"销售订单"_qs : u"进货订单"_qs;
         chooser.reset(orders);
+    } else if (sales) {
+        chooser = std::make_unique<TfrmSaleList>(context(), m_doc->kind(), this);
     } else {
         chooser = std::make_unique<TfrmBuyList>(context(), m_doc->kind(), this);
     }
-    chooser->PartnerId = m_doc->head().integer(u"SupplierId"_qs);
+    chooser->PartnerId = m_doc->head().integer(source.partnerColumn);
     chooser->exec();
     if (chooser->ChosenBillNo.isEmpty())
         return;
@@ -480,25 +486,24 @@ void TfrmBill::takeOverSource()
         ShowMsg(message, MsgNotice);
 }
 
-void TfrmBill::payBill()
+void TfrmBill::settleBill()
 {
+    const bool pay = partnerColumn() == u"SupplierId";
     if (action(CommonAction::acSave)->isEnabled()) {
-        ShowMsg(msg::BillBuyNotSavedNoPay, MsgNotice);
+        ShowMsg(pay ? msg::BillBuyNotSavedNoPay : msg::SaleNotSavedNoCharge, MsgNotice);
         return;
     }
     if (!m_doc->hasBill())
         return;
     if (!OpenToPay(connection(), m_doc->kind(), m_doc->billNo())) {
-        ShowMsg(msg::BillBuyFullyPaid, MsgNotice);
+        ShowMsg(pay ? msg::BillBuyFullyPaid : msg::SaleFullyCharged, MsgNotice);
         return;
     }
-    // The payment window, where the program has one: it starts a new payment settling this purchase.
-    std::unique_ptr<QDialog> pay(CreateBillWindow(context(), u"frmPay"_qs, this));
-    if (!pay)
-        return;
-    if (auto *bill = qobject_cast<TfrmBillBase *>(pay.get()))
+    // A new payment (receipt) settling this bill; what it settled shows when the bill is read again.
+    std::unique_ptr<QDialog> settlement(CreateBillWindow(context(), pay ? u"frmPay"_qs : u"frmCharge"_qs, this));
+    if (auto *bill = qobject_cast<TfrmBillBase *>(settlement.get()))
         bill->SourceBillNo = m_doc->billNo();
-    pay->exec();
+    settlement->exec();
     openBill(CurrentBillNo);
 }
 
@@ -612,26 +617,81 @@ void TfrmBill::SelectSalePrice(int row)
     refreshGrid();
 }
 
-QDialog *TfrmBill::receivePayment()
+QString TfrmBill::partnerColumn() const
 {
-    if (action(CommonAction::acSave)->isEnabled()) {
-        ShowMsg(msg::SaleNotSavedNoCharge, MsgNotice);
+    for (const HeadField &f : m_decl.head)
+        if (f.type == HeadField::Lookup && (f.idColumn == u"SupplierId" || f.idColumn == u"ClientId"))
+            return f.idColumn;
+    return {};
+}
+
+void TfrmBill::openLookUp(QDialog *dialog)
+{
+    if (!dialog)
+        return;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+TfrmHistoryPrice::TfrmHistoryPrice(
+    Connection &connection, PriceSide side, qint64 goodsId, qint64 partnerId, bool costVisible, QWidget *owner)
+    : QDialog(owner)
+    , lblGoodsName(new QLabel(this))
+    , lblLastBuyPrice(new QLabel(this))
+    , grdList(new QTableWidget(4, 3, this))
+{
+    const bool purchase = side == PriceSide::Purchase;
+    setObjectName(u"TfrmHistoryPrice"_qs);
+    setWindowTitle(purchase ? msg::HistoryBuyCaption : msg::HistorySaleCaption);
+    const Result g = connection.exec(u"select Name, LastBuyPrice from B_Goods where GoodsId = $1"_qs, {goodsId});
+    lblGoodsName->setObjectName(u"lblGoodsName"_qs);
+    lblGoodsName->setText(u"货品名称："_qs + (g.rowCount() ? g.text(0, 0) : QString()));
+    lblLastBuyPrice->setObjectName(u"lblLastBuyPrice"_qs);
+    lblLastBuyPrice->setText(u"最近进货价："_qs
+        + (costVisible && g.rowCount() && !g.isNull(0, 1) ? toDecimal(g.value(0, 1)).normalized().toString()
+                                                          : QString()));
+    grdList->setObjectName(u"grdList"_qs);
+    grdList->setHorizontalHeaderLabels(purchase ? QStringList {u"供应商名称"_qs, u"进货日期"_qs, u"进货单价"_qs}
+                                                : QStringList {u"客户名称"_qs, u"销售日期"_qs, u"销售单价"_qs});
+    grdList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    const PriceHistory history = LatestPrices(connection, side, goodsId, partnerId);
+    const auto put = [this](int row, const std::optional<PartnerPrice> &p) {
+        const QString texts[] = {p ? p->partner : QString(), p ? p->date.toString(u"yyyy-MM-dd"_qs) : QString(),
+            p ? p->price.normalized().toString() : QString()};
+        for (int c = 0; c < 3; ++c)
+            grdList->setItem(row, c, new QTableWidgetItem(texts[c]));
+    };
+    put(0, history.own);
+    for (int row = 1; row < 4; ++row)
+        put(row,
+            size_t(row - 1) < history.others.size() ? std::optional(history.others[size_t(row - 1)]) : std::nullopt);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lblGoodsName);
+    layout->addWidget(lblLastBuyPrice);
+    layout->addWidget(grdList);
+}
+
+void TfrmHistoryPrice::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        accept();
+    else
+        QDialog::keyPressEvent(event);
+}
+
+QDialog *TfrmBill::LookPrice(int row)
+{
+    if (!mnuLookPrice || !m_doc->lineHasGoods(row))
+        return nullptr;
+    const QString partner = partnerColumn();
+    if (m_doc->head().isEmpty(partner)) {
+        ShowMsg(partner == u"SupplierId" ? msg::HistoryChooseSupplier : msg::HistoryChooseClient, MsgNotice);
         return nullptr;
     }
-    if (!m_doc->hasBill())
-        return nullptr;
-    const Result open = connection().exec(
-        u"select BillNo from O_Sale1 where BillNo = $1 and Amount <> coalesce(TakeAmount, 0)"_qs, {m_doc->billNo()});
-    if (!open.rowCount()) {
-        ShowMsg(msg::SaleFullyCharged, MsgNotice);
-        return nullptr;
-    }
-    auto *receipt = static_cast<TfrmSettleBill *>(CreateBillWindow(context(), u"frmCharge"_qs, this));
-    receipt->setAttribute(Qt::WA_DeleteOnClose);
-    receipt->setWindowModality(Qt::WindowModal);
-    receipt->show();
-    receipt->startFor(m_doc->billNo());
-    return receipt;
+    return new TfrmHistoryPrice(connection(), partner == u"SupplierId" ? PriceSide::Purchase : PriceSide::Sale,
+        toInt(m_doc->lines().value(row, u"GoodsId"_qs)), m_doc->head().integer(partner), HasModuleRight(u"CPrice"_qs),
+        this);
 }
 
 void TfrmBill::exportDetail(const QString &path)
@@ -834,6 +894,13 @@ bool TfrmBill::eventFilter(QObject *watched, QEvent *event)
             }
             if (at.isValid() && isField(atField, u"Quantity"_qs) && csGoods(at.row())) {
                 guarded([this, at] { OpenMatrix(at.row()); });
+                return true;
+            }
+            // The look-ups of a line's goods: its stock on the name, its latest prices on the price.
+            if (at.isValid() && mnuLookStock && m_doc->lineHasGoods(at.row())
+                && (isField(atField, u"Name"_qs) || isField(atField, u"Price"_qs))) {
+                const bool stock = isField(atField, u"Name"_qs);
+                guarded([this, at, stock] { openLookUp(stock ? LookStock(at.row()) : LookPrice(at.row())); });
                 return true;
             }
         }

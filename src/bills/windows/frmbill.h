@@ -5,6 +5,7 @@
 #pragma once
 
 #include "frmbillbase.h"
+#include "pricehistory.h"
 
 class QAction;
 class QCheckBox;
@@ -31,10 +32,12 @@ public:
     void SelectLineUnit(int row);
     // The bar-code entry's Enter in the quantity: checks, then adds the bar code to the bill.
     void barcodeQtyEntered();
-    // "选订单" / "选进货单": a source bill of the supplier chosen, its open lines appended.
+    // "选订单" / "选进货单" / "取订单" / "选销售单": a source bill of the supplier or client chosen, its open lines
+    // appended.
     void takeOverSource();
-    // "付款": the payment window for this purchase, unless it is unsaved or fully paid.
-    void payBill();
+    // "付款" / "收款": the payment (receipt) window settling the purchase (sale) on show, unless it is unsaved or
+    // fully settled; the bill is shown again afterwards.
+    void settleBill();
     // "订货": the order entry dialog.
     void orderEntry();
     // A data-collector file ("bar code,quantity" lines) entered as bar codes; lines without both parts or with a
@@ -47,10 +50,11 @@ public:
     void SelectSalePrice(int row);
     // The stock per store and the cost price of line `row`'s goods (TfrmDispStock), masked without the rights.
     QDialog *LookStock(int row);
+    // The latest prices of line `row`'s goods with the bill's supplier or client and with others
+    // (TfrmHistoryPrice); null, after a notice when the partner is missing.
+    QDialog *LookPrice(int row);
     // The lines with goods, as the grid shows them, into a spreadsheet at `path` (".xlsx" added when missing).
     void exportDetail(const QString &path);
-    // Opens a receipt for the sale on show, once it is saved and while some of it is open.
-    QDialog *receivePayment();
     void saveBill();
     void deleteBill();
     void makeRedBill();
@@ -59,6 +63,7 @@ public:
 
     QAction *mnuBarCodeInput, *mnuImportCheck, *mnuExportCheck, *mnuExportDetail;
     QAction *mnuLookStock = nullptr; // kinds that show it: the stock per store and the cost price of a line's goods
+    QAction *mnuLookPrice = nullptr; // the same kinds: the latest prices of a line's goods
     QAction *mnuSelePrice = nullptr; // sales kinds: one of the goods' four sale prices into the line
     QAction *mnuSizeHorizontal, *mnuColorHorizontal, *mnuTotalColorSize;
     QLabel *lblBarCode, *lblQty;
@@ -79,6 +84,9 @@ private:
     void buildFooter();
     void refreshClientArrear();
     void cellEdited(int row, const QString &field);
+    // SupplierId or ClientId: the partner column of the head, empty when it has none.
+    QString partnerColumn() const;
+    void openLookUp(QDialog *dialog);
     void toggleBarcodeInput(bool on);
     void buildAcrossRows();
     QString fieldAt(const QModelIndex &index) const;
@@ -111,6 +119,22 @@ public:
         bool quantityVisible, QWidget *owner = nullptr);
 
     QTableWidget *grdStock;
+};
+
+// The latest prices of one goods: this partner's last one, then up to three other partners'; Enter closes.
+class TfrmHistoryPrice : public QDialog
+{
+    Q_OBJECT
+public:
+    // `costVisible`: the goods' last purchase price is shown after its label.
+    TfrmHistoryPrice(tamsa::Connection &connection, tamsa::bills::PriceSide side, qint64 goodsId, qint64 partnerId,
+        bool costVisible, QWidget *owner = nullptr);
+
+    QLabel *lblGoodsName, *lblLastBuyPrice;
+    QTableWidget *grdList;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // The bill window of a module code ("frmBuy"…), or null for a kind without a declaration.

@@ -65,7 +65,7 @@ public:
     // The bill list's last condition, kept between searches of this window.
     QString ListCondition, ListConditionText;
     QList<tamsa::ConditionRow> ListRows;
-    // A payment window opened for one bill (the purchase's "付款") starts a new payment settling it.
+    // A payment or receipt window opened for one bill (a purchase's "付款", a sale's "收款") starts settling it.
     QString SourceBillNo;
 
     QFrame *pnlHead;

@@ -177,6 +177,15 @@ TfrmSettleBill::TfrmSettleBill(AppContext &context, const BillWindowKind &declar
     });
 }
 
+bool TfrmSettleBill::InitForm()
+{
+    if (!TfrmBillBase::InitForm())
+        return false;
+    if (!SourceBillNo.isEmpty())
+        startFor(SourceBillNo);
+    return true;
+}
+
 QString TfrmSettleBill::openColumn() const
 {
     return isPayment() ? u"NotPayAmount"_qs : u"NotChargeAmount"_qs;

@@ -40,6 +40,8 @@ public:
     TfrmSettleBill(
         tamsa::AppContext &context, const tamsa::bills::BillWindowKind &declaration, QWidget *owner = nullptr);
 
+    // Opened for one bill (SourceBillNo: a purchase's "付款", a sale's "收款"), it starts a new bill settling it.
+    bool InitForm() override;
     void SetBillState(int state) override;
     void SetFooters() override;
 
@@ -53,7 +55,7 @@ public:
     void autoAllocate();
     // Whether `amount` may be set against line `row`: at most what is open (at least, for a return's negative).
     bool amountAllowed(int row, const tamsa::Decimal &amount) const;
-    // Starts a new bill settling sale or purchase `billNo` (the "收款" of a sale on account).
+    // Starts a new bill settling purchase (sale on account) `billNo`: its partner and one line for it.
     void startFor(const QString &billNo);
     void saveBill();
     void deleteBill();

@@ -104,8 +104,7 @@ bool TfrmOrderList::InitForm()
 
 void TfrmOrderList::query()
 {
-    const QString partner = m_kind.source.kind == u"SOrder" ? u"ClientId"_qs : u"SupplierId"_qs;
-    grdList->setRows(RowSet::fromResult(SourceBills(connection(), m_kind, partner, PartnerId)));
+    grdList->setRows(RowSet::fromResult(SourceBills(connection(), m_kind, PartnerId)));
     if (grdList->rows().rowCount() > 0)
         grdList->view()->setCurrentIndex(grdList->model()->index(0, 0));
     grdList->view()->setFocus();
@@ -160,10 +159,17 @@ bool TfrmBuyList::InitForm()
 
 void TfrmBuyList::query()
 {
-    grdList->setRows(RowSet::fromResult(
-        SourceBills(connection(), m_kind, u"SupplierId"_qs, PartnerId, dbdtStartDate->date(), dbdtEndDate->date())));
+    grdList->setRows(
+        RowSet::fromResult(SourceBills(connection(), m_kind, PartnerId, dbdtStartDate->date(), dbdtEndDate->date())));
     if (grdList->rows().rowCount() > 0)
         grdList->view()->setCurrentIndex(grdList->model()->index(0, 0));
+}
+
+TfrmSaleList::TfrmSaleList(AppContext &context, const BillKind &kind, QWidget *owner)
+    : TfrmBuyList(context, kind, owner)
+{
+    setObjectName(u"frmSaleList"_qs);
+    setWindowTitle(msg::SaleListCaption);
 }
 
 TfrmBOrderInput::TfrmBOrderInput(AppContext &context, BillDocument &document, QWidget *owner)

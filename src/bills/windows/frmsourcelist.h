@@ -1,6 +1,6 @@
-// The small dialogs of the purchase documents: the open-order chooser (purchase or sales orders of a partner),
-// the purchase chooser (a supplier's purchases in a period) and the order entry, which proposes quantities to
-// order from a store's stock and what it sold and bought in a period.
+// The small dialogs of the purchase and sales documents: the open-order chooser (purchase or sales orders of a
+// partner), the purchase and sale choosers (a partner's bills in a period) and the order entry, which proposes
+// quantities to order from a store's stock and what it sold and bought in a period.
 #pragma once
 
 #include "frmbase.h"
@@ -63,6 +63,14 @@ public:
 
 protected:
     void query() override;
+};
+
+// The client's sales of either kind in a period, for a sales return.
+class TfrmSaleList : public TfrmBuyList
+{
+    Q_OBJECT
+public:
+    TfrmSaleList(tamsa::AppContext &context, const tamsa::bills::BillKind &kind, QWidget *owner = nullptr);
 };
 
 // "订货录入": the rows of a store's stock with what was sold and bought in the period; the quantities typed in
