@@ -7,6 +7,7 @@
 #include "frmbill.h"
 #include "frminputcs.h"
 #include "frmselect.h"
+#include "frmselectgoods.h"
 #include "frmsettlebill.h"
 #include "frmsourcelist.h"
 #include "menutable.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -72,6 +74,10 @@ protected:
                      "where GoodsId = 1;"_qs);
         c.exec(u"insert into B_CSBarCode (GoodsId, ColorId, SizeId, BarCode) select g.GoodsId, x.ColorId, z.SizeId, "
                "g.BarCode || x.Code || z.Code from B_Goods g, B_Color x, B_Size z where g.GoodsId in (2, 4)"_qs);
+        // The goods chooser the program uses.
+        ctx.chooseGoods = [this](QWidget *owner, const QString &text, const QString &store, const auto &picked) {
+            ChooseGoods(ctx, owner, text, store, picked);
+        };
         previousAnswerer = setQuestionAnswerer([this](QWidget *, const QString &, const QString &text, int) {
             questions << text;
             return answerYes;
@@ -177,10 +183,10 @@ TEST_F(BillWindows, GoodsAreEnteredByCodeBarCodeNameOrChooser)
         SCOPED_TRACE(k.typed.toStdString());
         bool chosen = false;
         if (k.chooser)
-            onNextDialog<TfrmSelect>([&](TfrmSelect &d) {
+            onNextDialog<TfrmSelectGoods_New>([&](TfrmSelectGoods_New &d) {
                 chosen = true;
                 d.grdSelect->view()->setCurrentIndex(d.grdSelect->model()->index(0, 0));
-                d.choose();
+                d.btnOKClick();
             });
         typeCell(*w, row, u"Code"_qs, k.typed);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !k.chooser || chosen; }));
@@ -190,6 +196,46 @@ TEST_F(BillWindows, GoodsAreEnteredByCodeBarCodeNameOrChooser)
     }
     EXPECT_EQ(cell(*w, 0, u"Name"_qs), u"袜子"_qs);
     EXPECT_EQ(cell(*w, 0, u"Unit1"_qs), u"双"_qs);
+}
+
+// The chooser opens filtered by the text and shows the bill's store. "添加(&A)" fills a line for each selected
+// goods, in the order selected, and stays open; "选中(&O)" then fills the line at hand and closes.
+TEST_F(BillWindows, TheGoodsChooserFillsALineForEachGoodsPicked)
+{
+    auto w = open(u"frmBuy"_qs);
+    newPurchase(*w);
+    typeCell(*w, 0, u"Code"_qs, u"00001"_qs);
+    QString filter, store;
+    int listed = -1;
+    bool stayedOpen = false;
+    onNextDialog<TfrmSelectGoods_New>([&](TfrmSelectGoods_New &d) {
+        filter = d.InitialFilter;
+        store = d.StoreIdText;
+        listed = d.grdSelect->rows().rowCount();
+        d.cmbFilterField->setCurrentIndex(0); // by code: a prefix
+        d.edtFilter->setText(u"0000"_qs);
+        d.btnSearchClick();
+        QItemSelectionModel *selection = d.grdSelect->view()->selectionModel();
+        selection->clearSelection();
+        for (const int row : {3, 1}) // 00004, then 00002
+            selection->select(
+                d.grdSelect->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        d.btnAddClick();
+        stayedOpen = d.isVisible();
+        d.grdSelect->view()->setCurrentIndex(d.grdSelect->model()->index(2, 0)); // 00003
+        d.btnOKClick();
+    });
+    typeCell(*w, 1, u"Code"_qs, u"恤"_qs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed >= 0; }));
+    EXPECT_EQ(filter, u"恤"_qs);
+    EXPECT_EQ(store, u"1"_qs);
+    EXPECT_EQ(listed, 1);
+    EXPECT_TRUE(stayedOpen);
+    QStringList goods;
+    for (int row = 0; row < 5; ++row)
+        goods << cell(*w, row, u"GoodsId"_qs);
+    EXPECT_EQ(goods, (QStringList {u"1"_qs, u"4"_qs, u"2"_qs, u"3"_qs, QString()}));
+    EXPECT_EQ(w->gdDetail->view()->currentIndex().row(), 3);
 }
 
 // Composed colour-size bar codes add to their goods' line and colour-size row; unknown ones are refused.

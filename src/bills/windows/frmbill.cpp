@@ -352,20 +352,32 @@ void TfrmBill::LookupGoodsLine(int row, const QString &text)
 {
     if (!action(CommonAction::acSave)->isEnabled())
         return;
-    qint64 goods = m_doc->findGoods(text);
-    if (goods == 0) {
-        Result found;
-        if (LookupOrPick(context(), lookupSpec(LookupKind::Goods), u"Code"_qs, text, found, this)
-            && found.rowCount() > 0)
-            goods = toInt(found.value(0, u"GoodsId"_qs));
+    RowSet &lines = m_doc->lines();
+    if (const qint64 goods = m_doc->findGoods(text); goods != 0) {
+        if (m_doc->fillGoodsLine(row, goods) != 0 && row == lines.rowCount() - 1)
+            m_doc->appendLine();
+    } else {
+        // Each goods picked fills the line at hand; one added while the chooser stays open moves on to the next
+        // line, as the operator picks a run of goods at once.
+        const qint64 store = m_doc->storeId();
+        int at = row;
+        context().chooseGoods(
+            this, text, store > 0 ? QString::number(store) : QString(), [this, &at](qint64 goodsId, bool stayOpen) {
+                RowSet &rows = m_doc->lines();
+                if (at >= rows.rowCount() || m_doc->fillGoodsLine(at, goodsId) == 0)
+                    return;
+                if (at == rows.rowCount() - 1)
+                    m_doc->appendLine();
+                if (stayOpen)
+                    ++at;
+                refreshGrid();
+                gdDetail->view()->setCurrentIndex(
+                    gdDetail->model()->index(at, std::max(0, gdDetail->view()->currentIndex().column())));
+            });
     }
-    if (goods == 0 || m_doc->fillGoodsLine(row, goods) == 0) {
-        if (!m_doc->lineHasGoods(row)) {
-            m_doc->lines().setValue(row, u"Code"_qs, SqlValue());
-            m_doc->lines().setValue(row, u"Name"_qs, QString());
-        }
-    } else if (row == m_doc->lines().rowCount() - 1) {
-        m_doc->appendLine();
+    if (!m_doc->lineHasGoods(row)) {
+        lines.setValue(row, u"Code"_qs, SqlValue());
+        lines.setValue(row, u"Name"_qs, QString());
     }
     refreshGrid();
 }
