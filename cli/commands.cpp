@@ -10,6 +10,7 @@
 #include "dictionary.h"
 #include "gridexport.h"
 #include "masterimport.h"
+#include "masterrecord.h"
 #include "messages.h"
 #include "operators.h"
 #include "rights.h"
@@ -248,8 +249,6 @@ int importFile(const Options &options)
 
 int exportList(const Options &options)
 {
-    // The columns of each list that hold cost prices ("******" without the "CPrice" right).
-    static const std::map<QString, QStringList> costFields {{u"frmGoods"_qs, {u"CPrice"_qs, u"LastBuyPrice"_qs}}};
     if (options.positional.size() != 1 || !require(options.database, "--database")
         || !require(options.xlsx, "--xlsx")) {
         error(u"用法：tamsa-cli export MODULE --xlsx FILE --database NAME [--operator CODE]"_qs);
@@ -268,10 +267,10 @@ int exportList(const Options &options)
     RowSetModel model;
     model.setRowSet(RowSet::fromResult(connection.exec(FillCondition(entry->sql, u"1=1"_qs))));
     QList<ColumnSpec> columns = ColumnSpec::fromDictionary(*entry);
-    const auto cost = costFields.find(module);
-    if (cost != costFields.end() && !HasModuleRight(connection, *operatorCode, u"CPrice"_qs))
+    if (const QStringList cost = MasterCostFields(module);
+        !cost.isEmpty() && !HasModuleRight(connection, *operatorCode, u"CPrice"_qs))
         for (ColumnSpec &c : columns)
-            c.masked = cost->second.contains(c.field, Qt::CaseInsensitive);
+            c.masked = cost.contains(c.field, Qt::CaseInsensitive);
     model.setColumns(columns);
     QString reason;
     if (!exportToXlsx(model, options.xlsx, &reason)) {

@@ -629,4 +629,8 @@ inline const QString HistoryChooseClient = u"请选择客户！"_qs;
 inline const QString HistoryBuyCaption = u"最近进货价"_qs;
 inline const QString HistorySaleCaption = u"最近销售价"_qs;
 
+// ---- Goods list: grid entry -----------------------------------------------------------------------
+inline const QString GoodsGridEntry = u"表格录入"_qs;
+inline const QString GoodsGridNoLayout = u"表格录入状态不能保存界面！"_qs;
+
 } // namespace tamsa::msg

@@ -48,6 +48,15 @@ TEST(GoodsCore, ComposedBarCodes)
             << c.option << "/" << c.format;
 }
 
+// The code grid entry proposes for the next goods.
+TEST(GoodsCore, NextGridCodeStepsNumbersOnAndKeepsOtherCodes)
+{
+    const std::pair<QString, QString> cases[] = {{u"00012"_qs, u"00013"_qs}, {u"99"_qs, u"100"_qs}, {u"0"_qs, u"1"_qs},
+        {u"A12"_qs, u"A12"_qs}, {u"12A"_qs, u"12A"_qs}, {QString(), QString()}, {u"１２"_qs, u"１２"_qs}};
+    for (const auto &[code, next] : cases)
+        EXPECT_EQ(NextGridCode(code), next) << qPrintable(code);
+}
+
 TEST(GoodsCore, ChecksInTheDialogsOrder)
 {
     struct Case

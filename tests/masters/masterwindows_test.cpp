@@ -6,6 +6,7 @@
 #include "frmaddeditbase.h"
 #include "frmbarcodelist.h"
 #include "frmbasedatabase.h"
+#include "frmgoods.h"
 #include "frmgoodsdetail.h"
 #include "frmgroupdetail.h"
 #include "frmimport.h"
@@ -35,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -459,7 +461,7 @@ TEST_F(MasterWindowsTest, EveryBaseDataItemOpensItsWindowOnTheDemoSet)
         u"frmSize"_qs, u"frmSGroup"_qs, u"frmGoods"_qs, u"frmSIOType"_qs, u"frmArea"_qs, u"frmClientType"_qs,
         u"frmStoreType"_qs, u"frmGoodsType"_qs, u"frmDepartment"_qs, u"frmEmploy"_qs, u"frmPayType"_qs, u"frmBank"_qs,
         u"frmIEType"_qs, u"frmStoreAlarm"_qs};
-    QStringList opened, empty;
+    QStringList opened, empty, tools;
     for (const MenuItem &item : menuTable()) {
         if (item.menu != u"mnuBase"_qs || !item.factory)
             continue;
@@ -470,14 +472,30 @@ TEST_F(MasterWindowsTest, EveryBaseDataItemOpensItsWindowOnTheDemoSet)
         bool shown = false;
         runModal(*form, [&] {
             shown = form->isVisible();
-            if (auto *list = qobject_cast<TfrmBaseDataBase *>(form); list && list->gdBaseData->rows().rowCount() == 0)
+            auto *list = qobject_cast<TfrmBaseDataBase *>(form);
+            if (!list)
+                return;
+            if (list->gdBaseData->rows().rowCount() == 0)
                 empty << item.moduleCode;
+            // Search, export, print and import, where the list offers them.
+            QString shownTools;
+            for (const auto &[id, letter] : {std::pair {CommonAction::acSearch, u'S'},
+                     std::pair {CommonAction::acExport, u'E'}, std::pair {CommonAction::acPrint, u'P'}})
+                if (list->toolBar()->widgetForAction(list->action(id)))
+                    shownTools += letter;
+            if (list->acImport)
+                shownTools += u'I';
+            tools << item.moduleCode + u':' + shownTools;
         });
         EXPECT_TRUE(shown) << qPrintable(item.caption);
         opened << item.moduleCode;
     }
     EXPECT_EQ(opened, expected);
     EXPECT_EQ(empty, QStringList {}); // every list shows the demo set's rows
+    EXPECT_EQ(tools,
+        (QStringList {u"frmSupplier:SEPI"_qs, u"frmClient:SEPI"_qs, u"frmStore:SEP"_qs, u"frmColor:P"_qs,
+            u"frmCGroup:P"_qs, u"frmSize:P"_qs, u"frmSGroup:P"_qs, u"frmGoods:SEPI"_qs, u"frmSIOType:E"_qs,
+            u"frmDepartment:E"_qs, u"frmEmploy:SEP"_qs, u"frmPayType:E"_qs, u"frmBank:E"_qs}));
     EXPECT_EQ(texts(), QStringList {});
 }
 
@@ -591,6 +609,98 @@ TEST_F(MasterWindowsTest, GoodsDialogChecksSavesAndComposesBarCodesPerColourAndS
         // The stock page lists every store, read-only.
         EXPECT_FALSE(d.grdStock->model()->flags(d.grdStock->model()->index(0, 3)) & Qt::ItemIsEditable);
     });
+}
+
+// Grid entry: each row is written as the operator leaves it, a new row proposes the last one's values with the
+// code stepped on, and refusals keep (missing name or code) or drop (a taken code) the row.
+TEST_F(MasterWindowsTest, GridEntryWritesEachRowAsItIsLeftAndProposesTheNextCode)
+{
+    seedMasters(c());
+    std::unique_ptr<QDialog> window(CreateMasterWindow(ctx, u"frmGoods"_qs, nullptr));
+    auto *list = qobject_cast<TfrmGoods *>(window.get());
+    ASSERT_NE(list, nullptr);
+    struct Step
+    {
+        const char *what;
+        QList<QPair<QString, QString>> typed; // on the current row
+        QString message; // after leaving it with Down; "" none
+        QString proposedCode; // on the row then current
+    };
+    const Step steps[] = {
+        {"a first goods",
+            {{u"Code"_qs, u"00012"_qs}, {u"Name"_qs, u"衬衫"_qs}, {u"BarCode"_qs, u"6912"_qs},
+                {u"SPrice1"_qs, u"88"_qs}},
+            {}, u"00013"_qs},
+        {"no name", {{u"Name"_qs, QString()}}, u"货品名称不能为空！"_qs, u"00013"_qs},
+        {"no code", {{u"Name"_qs, u"裤子"_qs}, {u"Code"_qs, QString()}}, u"货品代码不能为空！"_qs, QString()},
+        {"a code that is not a number", {{u"Code"_qs, u"A12"_qs}}, {}, u"A12"_qs},
+        {"the same code again", {{u"Name"_qs, u"短裤"_qs}}, u"已存在相同的代码！"_qs, u"A12"_qs},
+        {"a price that is not a number", {{u"SPrice1"_qs, u"abc"_qs}}, u"“销售价1”必须是数字。"_qs, u"A12"_qs},
+        {"the price mended", {{u"SPrice1"_qs, u"77"_qs}}, {}, u"A12"_qs},
+    };
+    const auto columnOf = [&](const QString &field) {
+        const QList<ColumnSpec> &columns = list->gdBaseData->model()->columns();
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns[i].field.compare(field, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    QTableView *view = nullptr;
+    QStringList codes;
+    QString category, layoutRefused;
+    bool readOnlyAfter = false;
+    runModal(*list, [&] {
+        view = list->gdBaseData->view();
+        EXPECT_FALSE(list->gdBaseData->model()->flags(list->gdBaseData->model()->index(0, columnOf(u"Name"_qs)))
+            & Qt::ItemIsEditable);
+        list->chkGridEdit->click(); // the list is empty: a new row is ready
+        ASSERT_EQ(list->gdBaseData->rows().rowCount(), 1);
+        for (const Step &k : steps) {
+            SCOPED_TRACE(k.what);
+            sink.messages.clear();
+            const int row = view->currentIndex().row();
+            for (const auto &[field, text] : k.typed)
+                EXPECT_TRUE(list->gdBaseData->model()->setData(
+                    list->gdBaseData->model()->index(row, columnOf(field)), text, Qt::EditRole));
+            QTest::keyClick(view, Qt::Key_Down);
+            EXPECT_EQ(texts(), k.message.isEmpty() ? QStringList() : QStringList {k.message});
+            EXPECT_EQ(list->gdBaseData->rows().text(view->currentIndex().row(), u"Code"_qs), k.proposedCode);
+        }
+        // A new row never written is only dropped by a delete.
+        sink.messages.clear();
+        questions.clear();
+        list->action(CommonAction::acDel)->trigger();
+        EXPECT_EQ(list->gdBaseData->rows().rowCount(), 2);
+        EXPECT_EQ(questions, QStringList());
+        // The category comes from the tree, by the space bar in its column.
+        view->setCurrentIndex(list->gdBaseData->model()->index(0, columnOf(u"TypeName"_qs)));
+        onNextDialog<TfrmTreeEditBase>([](TfrmTreeEditBase &tree) {
+            tree.tvType->setCurrentItem(tree.tvType->topLevelItem(0)->child(1));
+            tree.btnOK->click();
+        });
+        QTest::keyClick(view, Qt::Key_Space);
+        category = list->gdBaseData->rows().text(0, u"TypeName"_qs);
+        list->gdBaseData->model()->setData(
+            list->gdBaseData->model()->index(0, columnOf(u"BarCode"_qs)), u"6913"_qs, Qt::EditRole);
+        sink.messages.clear();
+        list->action(CommonAction::acSaveColumnSet)->trigger();
+        layoutRefused = texts().value(0);
+        list->chkGridEdit->click(); // leaving grid entry writes the edited row
+        readOnlyAfter = !(list->gdBaseData->model()->flags(list->gdBaseData->model()->index(0, columnOf(u"Name"_qs)))
+            & Qt::ItemIsEditable);
+    });
+    EXPECT_EQ(category, u"下装"_qs);
+    EXPECT_EQ(layoutRefused, u"表格录入状态不能保存界面！"_qs);
+    EXPECT_TRUE(readOnlyAfter);
+    EXPECT_EQ(
+        scalar(c(),
+            u"select string_agg(concat_ws('/', Code, Name, coalesce(TypeCode, ''), SPrice1::numeric(9, 1), IsUsed, "
+            "IsStock, "
+            "CSOptions, CGroupId, SGroupId), ' ' order by Code) from B_Goods"_qs),
+        u"00012/衬衫/002/88.0/1/1/0/-1/-1 A12/裤子//77.0/1/1/0/-1/-1"_qs);
+    // Goods typed in are scanned like any other: the edited bar code was rebuilt.
+    EXPECT_EQ(barCodeRows(c(), scalar(c(), u"select GoodsId from B_Goods where Code = '00012'"_qs).toLongLong()),
+        QStringList {u"-1/-1=6913"_qs});
 }
 
 TEST_F(MasterWindowsTest, GroupMembershipChangesRebuildBarCodesAndGoodsKeepTheirMembers)

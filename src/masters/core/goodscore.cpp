@@ -5,6 +5,7 @@
 #include "sqltext.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace tamsa {
 
@@ -91,6 +92,15 @@ QString ComposeBarCode(
     default:
         return base;
     }
+}
+
+QString NextGridCode(const QString &code)
+{
+    const QString t = code.trimmed();
+    if (t.isEmpty() || t.size() > 18
+        || !std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return code;
+    return QString::number(t.toLongLong() + 1).rightJustified(int(t.size()), u'0');
 }
 
 QString intArray(const QList<qint64> &values)

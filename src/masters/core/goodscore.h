@@ -74,6 +74,10 @@ void InsertGoods(Connection &connection, std::vector<GoodsRecord> &goods, const 
 QString ComposeBarCode(
     const QString &base, int csOptions, int barFormat, const QString &colorCode, const QString &sizeCode);
 
+// The code proposed after `code` for the next goods typed into the list: the number + 1, zero-padded to the
+// same width, when `code` is all digits ("00012" gives "00013", "99" gives "100"); otherwise `code` itself.
+QString NextGridCode(const QString &code);
+
 // Rebuilds B_CSBarCode for the goods: every goods with a base bar code gets one row per colour of its colour
 // group and size of its size group (groups count only when its option uses them); goods without a base bar
 // code keep their rows. Set-based: one delete and one insert whatever the number of goods.

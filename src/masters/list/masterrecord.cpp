@@ -193,4 +193,11 @@ QString searchCondition(const QString &codeField, const QString &nameField, cons
     return u"(%1 like %3 or %2 like %3)"_qs.arg(sqlIdentifier(codeField), sqlIdentifier(nameField), pattern);
 }
 
+QStringList MasterCostFields(const QString &moduleCode)
+{
+    if (moduleCode.compare(u"frmGoods"_qs, Qt::CaseInsensitive) == 0)
+        return {u"CPrice"_qs, u"LastBuyPrice"_qs};
+    return {};
+}
+
 } // namespace tamsa

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace tamsa {
@@ -58,6 +59,10 @@ DeleteStatus DeleteMasterRecord(
     Connection &connection, const MasterTable &table, qint64 key, const QList<UsageCheck> &usage = {});
 // Whether any usage check finds the row (`row` holds the source fields by name).
 bool IsRecordUsed(Connection &connection, const QList<UsageCheck> &usage, const QList<QPair<QString, SqlValue>> &row);
+
+// The columns of master list `moduleCode` that hold cost prices: "******" without the "CPrice" right, on screen,
+// in exports and prints. The list declarations and tamsa-cli's export both take them from here.
+QStringList MasterCostFields(const QString &moduleCode);
 
 // The list's condition for a search text: "1=1" when empty, else code or name containing it, as a
 // condition fragment with the text as an escaped literal.

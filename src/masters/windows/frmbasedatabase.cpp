@@ -74,7 +74,7 @@ TfrmBaseDataBase::TfrmBaseDataBase(AppContext &context, MasterDeclaration declar
     handle(CommonAction::acSearch, [this] { search(); });
     handle(CommonAction::acExport, [this] { exportRows(); });
     handle(CommonAction::acSetColumn, [this] { SetColumns(gdBaseData); });
-    handle(CommonAction::acSaveColumnSet, [this] { SaveColumns(gdBaseData); });
+    handle(CommonAction::acSaveColumnSet, [this] { saveLayout(); });
     addToolAction(CommonAction::acNew);
     addToolAction(CommonAction::acEdit);
     addToolAction(CommonAction::acDel, msg::BaseDeleteButton);
@@ -88,10 +88,12 @@ TfrmBaseDataBase::TfrmBaseDataBase(AppContext &context, MasterDeclaration declar
         toolBar()->addAction(acImport);
         connect(acImport, &QAction::triggered, this, [this] { guarded([this] { importRows(); }); });
     }
-    QAction *print = addToolAction(CommonAction::acPrint);
-    print->setMenu(m_printing->menu());
-    if (auto *button = qobject_cast<QToolButton *>(toolBar()->widgetForAction(print)))
-        button->setPopupMode(QToolButton::InstantPopup);
+    if (!m_decl.hidePrint) {
+        QAction *print = addToolAction(CommonAction::acPrint);
+        print->setMenu(m_printing->menu());
+        if (auto *button = qobject_cast<QToolButton *>(toolBar()->widgetForAction(print)))
+            button->setPopupMode(QToolButton::InstantPopup);
+    }
     addToolAction(CommonAction::acSetColumn, msg::SetColumnCaption);
     addToolAction(CommonAction::acSaveColumnSet);
     addToolAction(CommonAction::acClose);
@@ -139,7 +141,7 @@ bool TfrmBaseDataBase::InitForm()
 
 void TfrmBaseDataBase::refresh()
 {
-    if (ListSQL.isEmpty())
+    if (ListSQL.isEmpty() || !beforeRefresh())
         return;
     qint64 key = 0;
     const bool hadRow = currentKey(&key);
@@ -150,12 +152,13 @@ void TfrmBaseDataBase::refresh()
         if (column.field.compare(KeyField, Qt::CaseInsensitive) != 0)
             fields << sqlIdentifier(column.field);
     const QString sql = u"select %1 from (%2) as q where %3"_qs.arg(
-        fields.join(u", "_qs), FillCondition(ListSQL, u"1=1"_qs), Condition);
+        readWholeRows ? u"*"_qs : fields.join(u", "_qs), FillCondition(ListSQL, u"1=1"_qs), Condition);
     // A long list shows its first rows at once and the whole list as soon as the screen has been drawn.
     ++m_loads;
-    if (!load(sql + u" limit %1"_qs.arg(FirstPage), hadRow ? key : std::optional<qint64>()))
+    m_pendingSql.clear();
+    if (!load(readWholeRows ? sql : sql + u" limit %1"_qs.arg(FirstPage), hadRow ? key : std::optional<qint64>()))
         return;
-    m_pendingSql = gdBaseData->rows().rowCount() == FirstPage ? sql : QString();
+    m_pendingSql = !readWholeRows && gdBaseData->rows().rowCount() == FirstPage ? sql : QString();
     gdBaseData->view()->viewport()->update();
 }
 
@@ -286,6 +289,11 @@ void TfrmBaseDataBase::deleteRecord()
     if (count > 0)
         gdBaseData->view()->setCurrentIndex(
             gdBaseData->view()->model()->index(std::min(std::max(row, 0), count - 1), 0));
+}
+
+void TfrmBaseDataBase::saveLayout()
+{
+    SaveColumns(gdBaseData);
 }
 
 void TfrmBaseDataBase::search()

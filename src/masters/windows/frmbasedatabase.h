@@ -27,11 +27,13 @@ public:
     ~TfrmBaseDataBase() override;
     bool InitForm() override;
 
-    void refresh();
+    virtual void refresh();
     void newRecord();
     // Mode 1 edits the current row, 2 shows it.
     void editRecord(int mode);
-    void deleteRecord();
+    virtual void deleteRecord();
+    // "保存界面": the grid's layout, saved for the operator.
+    virtual void saveLayout();
     void search();
     void exportRows();
     // "导入": a spreadsheet of the declared kind, with a progress bar and a cancel that keeps nothing.
@@ -55,11 +57,16 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Called before the list is read again; false keeps the rows on screen (an edited row that cannot be written).
+    virtual bool beforeRefresh() { return true; }
+    void selectKey(qint64 key);
+
+    // Every column of the whole list is read at once, not the grid's columns a page at a time (grid entry).
+    bool readWholeRows = false;
 
 private:
     // Shows the rows of `sql` (false after an error, shown); selects the row `select` when given.
     bool load(const QString &sql, std::optional<qint64> select);
-    void selectKey(qint64 key);
     int openDetail(TfrmAddEditBase *detail);
 
     MasterDeclaration m_decl;

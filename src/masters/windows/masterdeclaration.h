@@ -69,6 +69,7 @@ struct MasterDeclaration
     bool systemRows = false; // the row with key -1 is the system's own and cannot be deleted
     bool hideSearch = false;
     bool hideExport = false;
+    bool hidePrint = false;
     QStringList hiddenColumns {}; // never shown in the list
     QStringList costFields {}; // "******" without the "CPrice" right, on screen, in exports and prints
     QList<ReservedValue> reserved {};

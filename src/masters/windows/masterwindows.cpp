@@ -3,6 +3,7 @@
 #include "dictionary.h"
 #include "frmaddeditbase.h"
 #include "frmbasedatabase.h"
+#include "frmgoods.h"
 #include "frmgoodsdetail.h"
 #include "frmgroupdetail.h"
 #include "frmstorealarm.h"
@@ -168,7 +169,7 @@ MasterDeclaration goodsDeclaration()
       << pos(number(u"InsiderPrice"_qs, u"会 员 价"_qs)) << pos(number(u"LowPrice"_qs, u"特　价"_qs))
       << pos(check(u"IsLowPrice"_qs, u"特价商品"_qs, u"0"_qs));
     MasterDeclaration m {u"frmGoods"_qs, u"货品资料编辑"_qs, f, 5, msg::GoodsNameEmpty, msg::GoodsSaveFailed};
-    m.costFields = {u"CPrice"_qs, u"LastBuyPrice"_qs};
+    m.costFields = MasterCostFields(m.moduleCode);
     m.importKind = int(ImportKind::Goods);
     m.searchFields = {u"货品代码|Code"_qs, u"货品名称|Name"_qs, u"条形码|BarCode"_qs};
     m.detail = [](AppContext &context, const MasterDeclaration &decl, QWidget *owner) -> TfrmAddEditBase * {
@@ -237,6 +238,7 @@ QHash<QString, MasterDeclaration> buildDeclarations()
             {text(u"Code"_qs, u"部门代码："_qs), text(u"Name"_qs, u"部门名称："_qs)}, 2, msg::NameEmpty,
             msg::SaveFailedCodeExists};
         m.hideSearch = true;
+        m.hidePrint = true;
         d.insert(m.moduleCode, m);
     }
     {
@@ -246,6 +248,7 @@ QHash<QString, MasterDeclaration> buildDeclarations()
             2, msg::NameEmpty, msg::SaveFailedCodeExists};
         m.runningBalances = {{u"FirstAmount"_qs, u"Amount"_qs}};
         m.hideSearch = true;
+        m.hidePrint = true;
         d.insert(m.moduleCode, m);
     }
     {
@@ -253,6 +256,7 @@ QHash<QString, MasterDeclaration> buildDeclarations()
             {text(u"Name"_qs, u"名　称："_qs), text(u"Code"_qs, u"代　码："_qs)}, 2, msg::NameEmpty,
             msg::SaveFailedCodeExists};
         m.hideSearch = true;
+        m.hidePrint = true;
         d.insert(m.moduleCode, m);
     }
     {
@@ -265,6 +269,7 @@ QHash<QString, MasterDeclaration> buildDeclarations()
         m.radioMissingMessage = msg::SIOTypeChooseDirection;
         m.closeAfterEdit = true;
         m.hideSearch = true;
+        m.hidePrint = true;
         d.insert(m.moduleCode, m);
     }
     for (const auto &[module, caption, codeCaption, nameCaption, empty] :
@@ -334,6 +339,8 @@ const MasterDeclaration *masterDeclaration(const QString &moduleCode)
 
 QDialog *CreateMasterWindow(AppContext &context, const QString &moduleCode, QWidget *owner)
 {
+    if (moduleCode == u"frmGoods")
+        return new TfrmGoods(context, *masterDeclaration(moduleCode), owner);
     if (const MasterDeclaration *m = masterDeclaration(moduleCode))
         return new TfrmBaseDataBase(context, *m, owner);
     if (const auto it = trees().constFind(moduleCode); it != trees().cend())
