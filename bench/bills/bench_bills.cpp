@@ -4,10 +4,11 @@
 //    written with bulk INSERTs and one set-based stock upsert in one transaction;
 //  - the same for a 500-line sale on account, whose stock test guards every row it lowers;
 //  - the statements of 5-line bills, which must equal those of the 500-line ones;
-//  - one receipt settling 1,000 open sales.
+//  - one receipt settling 1,000 open sales, and its red reversal.
 // Usage: bench_bills [LINES] [RUNS] [BILLS]
-// With BENCH_EXPLAIN=1 one more purchase is saved with every statement's plan and timings (triggers included)
-// printed on stderr.
+// With BENCH_EXPLAIN=1 one more purchase, sale and receipt are saved after the measured ones, with every
+// statement's plan and timings (those inside server functions and triggers too) printed on stderr; with
+// BENCH_EXPLAIN=2 only the statements sent, with their durations and plans.
 #include "benchmeasure.h"
 #include "benchpurchase.h"
 #include "benchserver.h"
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <libpq-fe.h>
 
 using namespace tamsa;
 using namespace tamsa::bench;
@@ -92,23 +92,14 @@ Bill receiptOfAll(Connection &c)
     return b;
 }
 
-void printNotice(void *, const char *message)
+// Saves one more purchase with every statement's plan printed.
+void explainSave(Connection &c, const BillKind &kind, Bill bill, const BillContext &context, int detail)
 {
-    std::fputs(message, stderr);
-}
-
-// Saves one more purchase with auto_explain reporting every statement to the client.
-void explainSave(Connection &c, const BillKind &kind, int lines, const BillContext &context)
-{
-    PQsetNoticeProcessor(c.handle(), printNotice, nullptr);
-    c.exec(u"load 'auto_explain'"_qs);
-    for (const char *setting : {"auto_explain.log_min_duration = 0", "auto_explain.log_analyze = on",
-             "auto_explain.log_level = notice", "auto_explain.log_buffers = on", "client_min_messages = notice"})
-        c.exec(u"set "_qs + QString::fromLatin1(setting));
+    explainStatements(c, detail);
     const auto start = Clock::now();
-    SaveBill(c, kind, purchase(lines), context);
+    SaveBill(c, kind, std::move(bill), context);
     std::fprintf(stderr, "explained save: %.3f s\n", seconds(start));
-    c.exec(u"set auto_explain.log_min_duration = -1"_qs);
+    stopExplaining(c);
 }
 
 } // namespace
@@ -162,8 +153,9 @@ int main(int argc, char **argv)
             rawSave(c, u"RAW%1"_qs.arg(i), lines);
             raw.push_back(seconds(start));
         }
-        if (qEnvironmentVariableIntValue("BENCH_EXPLAIN") != 0)
-            explainSave(c, buy, lines, context);
+        const int explain = qEnvironmentVariableIntValue("BENCH_EXPLAIN");
+        if (explain)
+            explainSave(c, buy, purchase(lines), context, explain);
         const int fewStatements = SaveBill(c, buy, purchase(5), context).statements;
         const double e = median(engine), r = median(raw);
         std::printf("purchase of %d lines x 10 colour-size rows (fsync on, median of %d)\n", lines, runs);
@@ -203,22 +195,38 @@ int main(int argc, char **argv)
                "select 'OPEN' || lpad(g::text, 6, '0'), current_date, 1, 1, 100 + g % 37 "
                "from generate_series(1, $1::integer) g"_qs,
             {qint64(bills)});
+        // Each receipt is reversed again, so every run settles the same open sales.
         const BillKind &charge = *findBillKind(u"Charge"_qs);
-        Bill all = receiptOfAll(c);
-        const size_t settled = all.lines.size();
-        auto start = Clock::now();
-        const BillOutcome o = SaveBill(c, charge, all, context);
-        const double settle = seconds(start);
-        if (!o.ok) {
-            std::fprintf(stderr, "%s\n", qUtf8Printable(o.message));
-            return 1;
+        std::vector<double> settles, reversals;
+        size_t settled = 0;
+        int settleStatements = 0, redStatements = 0;
+        for (int i = 0; i < runs; ++i) {
+            Bill all = receiptOfAll(c);
+            settled = all.lines.size();
+            auto start = Clock::now();
+            const BillOutcome o = SaveBill(c, charge, std::move(all), context);
+            settles.push_back(seconds(start));
+            if (!o.ok) {
+                std::fprintf(stderr, "%s\n", qUtf8Printable(o.message));
+                return 1;
+            }
+            start = Clock::now();
+            const BillOutcome red = MakeRedBill(c, charge, o.billNo, context);
+            reversals.push_back(seconds(start));
+            if (!red.ok) {
+                std::fprintf(stderr, "%s\n", qUtf8Printable(red.message));
+                return 1;
+            }
+            settleStatements = o.statements;
+            redStatements = red.statements;
         }
-        start = Clock::now();
-        const BillOutcome red = MakeRedBill(c, charge, o.billNo, context);
-        const double reverse = seconds(start);
-        std::printf("one receipt settling %zu open sales (fsync on)\n", settled);
-        std::printf("  engine SaveBill   %7.3f s, %d statements\n", settle, o.statements);
-        std::printf("  its red reversal  %7.3f s, %d statements\n", reverse, red.statements);
+        if (explain)
+            explainSave(c, sale1, purchase(lines, u"ClientId"_qs), context, explain);
+        if (explain)
+            explainSave(c, charge, receiptOfAll(c), context, explain);
+        std::printf("one receipt settling %zu open sales (fsync on, median of %d)\n", settled, runs);
+        std::printf("  engine SaveBill   %7.3f s, %d statements\n", median(settles), settleStatements);
+        std::printf("  its red reversal  %7.3f s, %d statements\n", median(reversals), redStatements);
         c.close();
         admin.close();
     } catch (const std::exception &e) {

@@ -3,8 +3,12 @@
 //    the same postings written raw (mark audited, one upsert of the colour-size stock, one of the totals, clear the
 //    snapshot) in one transaction, measured in the same run;
 //  - saving that count through the engine (book quantities from the snapshot), once;
-//  - a 500-line transfer with 10 colour-size rows per line, median of RUNS.
+//  - a 500-line transfer with 10 colour-size rows per line, median of RUNS, against the same rows written raw
+//    (bulk INSERTs, one conditional update out of the sending store, one upsert into the receiving one).
 // Usage: bench_stock [GOODS] [RUNS]
+// With BENCH_EXPLAIN=1 the audit of the engine-saved count and one more transfer print every statement's plan
+// and timings (those inside server functions and triggers too) on stderr; with BENCH_EXPLAIN=2 only the
+// statements sent, with their durations and plans.
 #include "benchmeasure.h"
 #include "benchpurchase.h"
 #include "benchserver.h"
@@ -53,6 +57,31 @@ void rawAudit(Connection &c, const QString &billNo)
         {billNo});
     c.exec(u"delete from D_TmpStockDetail"_qs);
     c.exec(u"delete from D_TmpStock"_qs);
+    tx.commit();
+}
+
+// A transfer of `lines` lines from store 1 to store 2 without the engine, in one transaction.
+void rawTransfer(Connection &c, const QString &billNo, int lines)
+{
+    Transaction tx(c);
+    c.exec(
+        u"insert into D_Move (BillNo, BillDate, OutStoreId, InStoreId, Amount) values ($1, current_date, 1, 2, 0)"_qs,
+        {billNo});
+    c.exec(u"insert into D_MoveDetail (BillNo, ItemNo, GoodsId, Quantity, CPrice, Amount) "
+           "select $1, g, g, 20, 1, 20 from generate_series(1, $2::integer) g"_qs,
+        {billNo, qint64(lines)});
+    c.exec(u"insert into D_MoveDetailCS (BillNo, ItemNo, ColorId, SizeId, Quantity) "
+           "select $1, g, c, s, 2 from generate_series(1, $2::integer) g, generate_series(1, 5) c, "
+           "generate_series(1, 2) s"_qs,
+        {billNo, qint64(lines)});
+    c.exec(u"update D_StockDetail set Quantity = Quantity - 2 "
+           "where StoreId = 1 and GoodsId <= $1::integer and Quantity >= 2"_qs,
+        {qint64(lines)});
+    c.exec(u"insert into D_StockDetail as t (GoodsId, StoreId, ColorId, SizeId, Quantity) "
+           "select g, 2, c, s, 2 from generate_series(1, $1::integer) g, generate_series(1, 5) c, "
+           "generate_series(1, 2) s "
+           "on conflict (GoodsId, StoreId, ColorId, SizeId) do update set Quantity = t.Quantity + excluded.Quantity"_qs,
+        {qint64(lines)});
     tx.commit();
 }
 
@@ -143,31 +172,52 @@ int main(int argc, char **argv)
         const BillOutcome savedCount = SaveBill(c, *findBillKind(u"Check"_qs), count, context, started.billNo);
         std::printf("  engine SaveBill of it   %7.3f s, %d statements%s\n", seconds(start), savedCount.statements,
             savedCount.ok ? "" : " (failed)");
+        const int explain = qEnvironmentVariableIntValue("BENCH_EXPLAIN");
+        if (explain)
+            explainStatements(c, explain);
         start = Clock::now();
         const BillOutcome auditedCount = AuditCheck(c, started.billNo, false, context);
         std::printf("  its AuditCheck          %7.3f s%s\n", seconds(start), auditedCount.ok ? "" : " (failed)");
+        if (explain)
+            stopExplaining(c);
 
-        // Transfers of 500 lines from store 1 to store 2.
+        // Transfers of 500 lines from store 1 to store 2, each beside a raw one.
+        const int moved = std::min(goods, 500);
         const BillKind &move = *findBillKind(u"Move"_qs);
-        std::vector<double> transfers;
-        int statements = 0;
-        for (int i = 0; i < runs; ++i) {
-            Bill b = purchase(std::min(goods, 500));
+        const auto transfer = [&] {
+            Bill b = purchase(moved);
             b.head.remove(u"StoreId"_qs);
             b.head.remove(u"SupplierId"_qs);
             b.head.set(u"OutStoreId"_qs, qint64(1));
             b.head.set(u"InStoreId"_qs, qint64(2));
+            return b;
+        };
+        std::vector<double> transfers, rawTransfers;
+        int statements = 0;
+        for (int i = 0; i < runs; ++i) {
+            Bill b = transfer();
             start = Clock::now();
-            const BillOutcome o = SaveBill(c, move, b, context);
+            const BillOutcome o = SaveBill(c, move, std::move(b), context);
             transfers.push_back(seconds(start));
             if (!o.ok) {
                 std::fprintf(stderr, "%s\n", qUtf8Printable(o.message));
                 return 1;
             }
             statements = o.statements;
+            start = Clock::now();
+            rawTransfer(c, u"RAWM%1"_qs.arg(i), moved);
+            rawTransfers.push_back(seconds(start));
         }
-        std::printf("transfer of %d lines x 10 colour-size rows (median of %d)\n", std::min(goods, 500), runs);
-        std::printf("  engine SaveBill         %7.3f s, %d statements\n", median(transfers), statements);
+        if (explain) {
+            explainStatements(c, explain);
+            SaveBill(c, move, transfer(), context);
+            stopExplaining(c);
+        }
+        const double te = median(transfers), tr = median(rawTransfers);
+        std::printf("transfer of %d lines x 10 colour-size rows (fsync on, median of %d)\n", moved, runs);
+        std::printf("  engine SaveBill         %7.3f s, %d statements\n", te, statements);
+        std::printf("  raw bulk + update       %7.3f s, 5 statements\n", tr);
+        std::printf("  ratio                   %7.2f\n", te / tr);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -1,6 +1,8 @@
 #include "benchserver.h"
 
 #include <QFile>
+#include <cstdio>
+#include <libpq-fe.h>
 
 namespace tamsa::bench {
 
@@ -14,7 +16,32 @@ QString preparedDirectory(QTemporaryDir &dir)
     return dir.filePath(u"c"_qs);
 }
 
+void printNotice(void *, const char *message)
+{
+    std::fputs(message, stderr);
+}
+
 } // namespace
+
+void explainStatements(Connection &connection, int detail)
+{
+    PQsetNoticeProcessor(connection.handle(), printNotice, nullptr);
+    connection.exec(u"load 'auto_explain'"_qs);
+    const bool full = detail != 2;
+    connection.exec(u"select set_config('auto_explain.log_analyze', $1, false), "
+                    "set_config('auto_explain.log_nested_statements', $1, false), "
+                    "set_config('auto_explain.log_buffers', $1, false), "
+                    "set_config('auto_explain.log_triggers', $1, false)"_qs,
+        {QString::fromLatin1(full ? "on" : "off")});
+    for (const char *setting :
+        {"auto_explain.log_min_duration = 0", "auto_explain.log_level = notice", "client_min_messages = notice"})
+        connection.exec(u"set "_qs + QString::fromLatin1(setting));
+}
+
+void stopExplaining(Connection &connection)
+{
+    connection.exec(u"set auto_explain.log_min_duration = -1"_qs);
+}
 
 BenchServer::BenchServer(const char *name, bool durable)
     : m_dir(u"/tmp/tamsa-%1-XXXXXX"_qs.arg(QString::fromLatin1(name)))
