@@ -236,78 +236,125 @@ $$;
 create or replace function PostStockRows(a_NegStock integer, a_IsIn integer, a_StoreId integer, a_LineNos integer[],
                                          a_GoodsIds integer[], a_ColorIds integer[], a_SizeIds integer[],
                                          a_Quantities numeric[]) returns integer
-    language plpgsql as $$
+    language plpgsql
+    -- Planned for each call's arrays: a plan cached for arrays of unknown length would join thousands of rows as
+    -- if they were ten.
+    set plan_cache_mode = force_custom_plan
+    as $$
 declare
     sgn numeric := case when coalesce(a_IsIn, 0) <> 0 then 1 else -1 end;
     neg boolean := coalesce(a_NegStock, 0) <> 0;
     negTotal boolean := coalesce(a_NegStock, 0) <> 0 or coalesce(a_IsIn, 0) <> 0;
+    leftGoods integer[];
+    leftColors integer[];
+    leftSizes integer[];
+    leftQuantities numeric[];
+    rowLine integer;
+    rowOrd bigint;
+    rowGoods integer;
+    totLine integer;
+    totOrd bigint;
+    totGoods integer;
     refused integer;
 begin
-    -- Only rows that a refusable step lowers need the test, and only they are locked (in key order) before it
-    -- reads them; everything else is a plain relative upsert.
-    if not neg and exists (select 1 from unnest(a_Quantities) as t(q) where sgn * t.q < 0) then
-        perform 1 from D_StockDetail s
-        where s.StoreId = a_StoreId
-          and (s.GoodsId, s.ColorId, s.SizeId) in (
-              select t.g, t.c, t.s from unnest(a_GoodsIds, a_ColorIds, a_SizeIds, a_Quantities) as t(g, c, s, q)
-              where sgn * t.q < 0)
-        order by s.GoodsId, s.ColorId, s.SizeId
-        for no key update;
-        if not negTotal then
-            perform 1 from D_Stock s
-            where s.StoreId = a_StoreId
-              and s.GoodsId in (select t.g from unnest(a_GoodsIds, a_Quantities) as t(g, q) where sgn * t.q < 0)
-            order by s.GoodsId
-            for no key update;
+    if neg or not exists (select 1 from unnest(a_Quantities) as t(q) where sgn * t.q < 0) then
+        insert into D_StockDetail as s (GoodsId, StoreId, ColorId, SizeId, Quantity)
+        select t.g, a_StoreId, t.c, t.s, sum(sgn * coalesce(t.q, 0))
+        from unnest(a_GoodsIds, a_ColorIds, a_SizeIds, a_Quantities) as t(g, c, s, q)
+        join B_Goods b on b.GoodsId = t.g and b.IsStock = 1
+        group by t.g, t.c, t.s
+        order by t.g, t.c, t.s
+        on conflict (GoodsId, StoreId, ColorId, SizeId) do update set Quantity = s.Quantity + excluded.Quantity;
+
+        insert into D_Stock as s (GoodsId, StoreId, Quantity)
+        select t.g, a_StoreId, sum(sgn * coalesce(t.q, 0))
+        from unnest(a_GoodsIds, a_Quantities) as t(g, q)
+        join B_Goods b on b.GoodsId = t.g and b.IsStock = 1
+        group by t.g
+        order by t.g
+        on conflict (GoodsId, StoreId) do update set Quantity = s.Quantity + excluded.Quantity;
+        return null;
+    end if;
+
+    -- Some rows lower the stock and must not take it below zero. The upserts lock every row they change, in key
+    -- order, and add to its last committed quantity; what each row's stock was before is then what the upsert
+    -- left minus the bill's whole change of it, so the test needs no second read and no separate lock pass. What
+    -- the upserts left comes back as arrays, so that the test joins two sets of known size. A refusal undoes the
+    -- upserts with this block.
+    begin
+        with up as (
+            insert into D_StockDetail as sd (GoodsId, StoreId, ColorId, SizeId, Quantity)
+            select t.g, a_StoreId, t.c, t.s, sum(sgn * coalesce(t.q, 0))
+            from unnest(a_GoodsIds, a_ColorIds, a_SizeIds, a_Quantities) as t(g, c, s, q)
+            join B_Goods b on b.GoodsId = t.g and b.IsStock = 1
+            group by t.g, t.c, t.s
+            order by t.g, t.c, t.s
+            on conflict (GoodsId, StoreId, ColorId, SizeId) do update set Quantity = sd.Quantity + excluded.Quantity
+            returning sd.GoodsId, sd.ColorId, sd.SizeId, sd.Quantity
+        )
+        select array_agg(up.GoodsId), array_agg(up.ColorId), array_agg(up.SizeId), array_agg(up.Quantity)
+        into leftGoods, leftColors, leftSizes, leftQuantities
+        from up;
+
+        select x.line, x.o, x.g into rowLine, rowOrd, rowGoods
+        from (select t.line, t.o, t.g, sgn * coalesce(t.q, 0) as d,
+                     u.q - sum(sgn * coalesce(t.q, 0)) over k + sum(sgn * coalesce(t.q, 0)) over (k order by t.o)
+                         as after
+              from unnest(a_LineNos, a_GoodsIds, a_ColorIds, a_SizeIds, a_Quantities)
+                   with ordinality as t(line, g, c, s, q, o)
+              join unnest(leftGoods, leftColors, leftSizes, leftQuantities) as u(g, c, s, q)
+                on u.g = t.g and u.c = t.c and u.s = t.s
+              window k as (partition by t.g, t.c, t.s)) x
+        where x.d < 0 and x.after < 0
+        order by x.line, x.o
+        limit 1;
+
+        if negTotal then
+            insert into D_Stock as s (GoodsId, StoreId, Quantity)
+            select t.g, a_StoreId, sum(sgn * coalesce(t.q, 0))
+            from unnest(a_GoodsIds, a_Quantities) as t(g, q)
+            join B_Goods b on b.GoodsId = t.g and b.IsStock = 1
+            group by t.g
+            order by t.g
+            on conflict (GoodsId, StoreId) do update set Quantity = s.Quantity + excluded.Quantity;
+        else
+            with up as (
+                insert into D_Stock as st (GoodsId, StoreId, Quantity)
+                select t.g, a_StoreId, sum(sgn * coalesce(t.q, 0))
+                from unnest(a_GoodsIds, a_Quantities) as t(g, q)
+                join B_Goods b on b.GoodsId = t.g and b.IsStock = 1
+                group by t.g
+                order by t.g
+                on conflict (GoodsId, StoreId) do update set Quantity = st.Quantity + excluded.Quantity
+                returning st.GoodsId, st.Quantity
+            )
+            select array_agg(up.GoodsId), array_agg(up.Quantity) into leftGoods, leftQuantities from up;
+
+            select x.line, x.o, x.g into totLine, totOrd, totGoods
+            from (select l.line, l.o, l.g, l.d,
+                         u.q - sum(l.d) over (partition by l.g) + sum(l.d) over (partition by l.g order by l.line, l.o)
+                             as after
+                  from (select t.line, t.g, min(t.o) as o, sum(sgn * coalesce(t.q, 0)) as d
+                        from unnest(a_LineNos, a_GoodsIds, a_Quantities) with ordinality as t(line, g, q, o)
+                        group by t.line, t.g) l
+                  join unnest(leftGoods, leftQuantities) as u(g, q) on u.g = l.g) x
+            where x.d < 0 and x.after < 0
+            order by x.line, x.o
+            limit 1;
         end if;
 
-        with r as (
-            select t.o, t.line, t.g, t.c, t.s, sgn * coalesce(t.q, 0) as d
-            from unnest(a_LineNos, a_GoodsIds, a_ColorIds, a_SizeIds, a_Quantities) with ordinality as t(line, g, c, s, q, o)
-            join B_Goods b on b.GoodsId = t.g and b.IsStock = 1
-        ),
-        cs as (
-            select r.line, r.o, r.g, r.d,
-                   coalesce(sd.Quantity, 0) + sum(r.d) over (partition by r.g, r.c, r.s order by r.o) as after
-            from r
-            left join D_StockDetail sd
-                   on sd.GoodsId = r.g and sd.StoreId = a_StoreId and sd.ColorId = r.c and sd.SizeId = r.s
-        ),
-        lines as (
-            select r.line, r.g, min(r.o) as o, sum(r.d) as d from r group by r.line, r.g
-        ),
-        tot as (
-            select l.line, l.o, l.g, l.d,
-                   coalesce(st.Quantity, 0) + sum(l.d) over (partition by l.g order by l.line, l.o) as after
-            from lines l
-            left join D_Stock st on st.GoodsId = l.g and st.StoreId = a_StoreId
-        )
-        select x.g into refused
-        from (select cs.line, 0 as lvl, cs.o, cs.g from cs where cs.d < 0 and cs.after < 0
-              union all
-              select tot.line, 1, tot.o, tot.g from tot where not negTotal and tot.d < 0 and tot.after < 0) x
-        order by x.line, x.lvl, x.o
-        limit 1;
-    end if;
-    if refused is not null then
+        -- In line order; a line's own colour-size rows before its total.
+        if rowGoods is not null and (totGoods is null or rowLine <= totLine) then
+            refused := rowGoods;
+        else
+            refused := totGoods;
+        end if;
+        if refused is not null then
+            raise exception using errcode = 'TS001';
+        end if;
+    exception when sqlstate 'TS001' then
         return refused;
-    end if;
-
-    insert into D_StockDetail as s (GoodsId, StoreId, ColorId, SizeId, Quantity)
-    select t.g, a_StoreId, t.c, t.s, sum(sgn * coalesce(t.q, 0))
-    from unnest(a_GoodsIds, a_ColorIds, a_SizeIds, a_Quantities) as t(g, c, s, q)
-    join B_Goods b on b.GoodsId = t.g and b.IsStock = 1
-    group by t.g, t.c, t.s
-    order by t.g, t.c, t.s
-    on conflict (GoodsId, StoreId, ColorId, SizeId) do update set Quantity = s.Quantity + excluded.Quantity;
-
-    insert into D_Stock as s (GoodsId, StoreId, Quantity)
-    select t.g, a_StoreId, sum(sgn * coalesce(t.q, 0))
-    from unnest(a_GoodsIds, a_Quantities) as t(g, q)
-    join B_Goods b on b.GoodsId = t.g and b.IsStock = 1
-    group by t.g
-    order by t.g
-    on conflict (GoodsId, StoreId) do update set Quantity = s.Quantity + excluded.Quantity;
+    end;
     return null;
 end
 $$;

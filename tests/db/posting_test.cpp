@@ -1,9 +1,11 @@
 // Stock and cost postings of the account database: relative stock changes with the negative-stock refusal
-// decided inside the change, the same under two concurrent sessions, and moving-average cost prices.
+// decided inside the change, the same under two concurrent sessions, a whole bill's rows at once exactly as the
+// per-row functions in row order, and moving-average cost prices.
 #include "accounttemplate.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
+#include <random>
 #include <thread>
 
 using namespace tamsa;
@@ -127,6 +129,109 @@ TEST_F(Postings, ConcurrentTakesNeverOverdraw)
     b.commit();
     EXPECT_EQ(second, u"-1"_qs);
     EXPECT_EQ(normalised(scalar(c, u"select Quantity from D_Stock"_qs)), u"1"_qs);
+}
+
+// Both stock tables of store 1 as one text, for comparing states.
+QString stockState(Connection &c)
+{
+    return scalar(c,
+        u"select coalesce(string_agg(x, ' ' order by x), '') from ("
+        "select format('%s/%s/%s=%s', GoodsId, ColorId, SizeId, Quantity::numeric) as x "
+        "from D_StockDetail where StoreId = 1 "
+        "union all select format('%s=%s', GoodsId, Quantity::numeric) from D_Stock where StoreId = 1) s"_qs);
+}
+
+// Random bills against random stock: PostStockRows returns the goods the per-row functions refuse first (each
+// line's colour-size rows, then its total; goods that keep no stock skipped) and leaves what they leave, or
+// nothing changed when refused.
+TEST_F(Postings, PostStockRowsActsAsThePerRowFunctionsInRowOrder)
+{
+    c.execScript(u"insert into B_Color (ColorId, Code, Name) values (2, '02', '白色');"
+                 "insert into B_Goods (GoodsId, Code, Name, CPrice) values (2, '00002', '衬衫', 0);"
+                 "insert into B_Goods (GoodsId, Code, Name, CPrice, IsStock) values (3, '00003', '运费', 0, 0);"_qs);
+    std::mt19937 random(20261214);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    int refusals = 0;
+    for (int round = 0; round < 300; ++round) {
+        c.execScript(u"delete from D_StockDetail; delete from D_Stock;"_qs);
+        for (int g = 1; g <= 3; ++g) {
+            if (pick(0, 3) > 0)
+                c.exec(u"insert into D_Stock (GoodsId, StoreId, Quantity) values ($1, 1, $2)"_qs,
+                    {qint64(g), qint64(pick(-2, 6))});
+            for (int color = 1; color <= 2; ++color)
+                if (pick(0, 3) > 0)
+                    c.exec(u"insert into D_StockDetail (GoodsId, StoreId, ColorId, SizeId, Quantity) "
+                           "values ($1, 1, $2, 1, $3)"_qs,
+                        {qint64(g), qint64(color), qint64(pick(-2, 4))});
+        }
+        const qint64 negStock = pick(0, 3) == 0 ? 1 : 0;
+        const qint64 isIn = pick(0, 2) == 0 ? 1 : 0;
+        struct Line
+        {
+            int goods;
+            std::vector<std::pair<int, int>> rows; // colour, quantity
+        };
+        std::vector<Line> lines(static_cast<size_t>(pick(1, 4)));
+        QStringList lineNos, goods, colors, sizes, quantities;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            lines[i].goods = pick(1, 3);
+            for (int r = pick(1, 3); r > 0; --r) {
+                lines[i].rows.emplace_back(pick(1, 2), isIn ? pick(-3, 4) : pick(-1, 4));
+                lineNos << QString::number(i);
+                goods << QString::number(lines[i].goods);
+                colors << QString::number(lines[i].rows.back().first);
+                sizes << u"1"_qs;
+                quantities << QString::number(lines[i].rows.back().second);
+            }
+        }
+        const auto array = [](const QStringList &l) { return u"{"_qs + l.join(u',') + u'}'; };
+        const QString before = stockState(c);
+
+        c.begin();
+        const QString refused = scalar(c,
+            u"select PostStockRows($1, $2, 1, $3::integer[], $4::integer[], $5::integer[], $6::integer[], "
+            "$7::numeric[])"_qs,
+            {negStock, isIn, array(lineNos), array(goods), array(colors), array(sizes), array(quantities)});
+        const QString after = stockState(c);
+        c.rollback();
+
+        c.begin();
+        QString expectedRefused;
+        for (const Line &line : lines) {
+            if (line.goods == 3)
+                continue;
+            int total = 0;
+            for (const auto &[color, quantity] : line.rows) {
+                total += quantity;
+                if (expectedRefused.isEmpty()
+                    && scalar(c, u"select UpdateStockDetailQty($1, $2, $3, 1, $4, 1, $5)"_qs,
+                           {negStock, isIn, qint64(line.goods), qint64(color), qint64(quantity)})
+                        == u"-1"_qs)
+                    expectedRefused = QString::number(line.goods);
+            }
+            if (expectedRefused.isEmpty()
+                && scalar(c, u"select UpdateStockQty($1, $2, $3, 1, $4)"_qs,
+                       {negStock | isIn, isIn, qint64(line.goods), qint64(total)})
+                    == u"-1"_qs)
+                expectedRefused = QString::number(line.goods);
+            if (!expectedRefused.isEmpty())
+                break;
+        }
+        const QString expectedAfter = expectedRefused.isEmpty() ? stockState(c) : before;
+        c.rollback();
+
+        SCOPED_TRACE(u"round %1: neg %2, in %3, goods %4, colours %5, quantities %6, stock %7"_qs.arg(round)
+                         .arg(negStock)
+                         .arg(isIn)
+                         .arg(array(goods), array(colors), array(quantities), before)
+                         .toStdString());
+        EXPECT_EQ(refused, expectedRefused);
+        EXPECT_EQ(after, expectedAfter);
+        refusals += expectedRefused.isEmpty() ? 0 : 1;
+    }
+    // Both outcomes were tried many times.
+    EXPECT_GT(refusals, 30);
+    EXPECT_LT(refusals, 270);
 }
 
 struct CostStep
