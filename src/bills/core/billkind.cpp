@@ -340,19 +340,23 @@ BillCompletion fillSettledBills(int side)
         if (bills.isEmpty())
             return 0;
         const Result r = connection.exec(sql, {bills.value()});
+        // Bill numbers compare without regard to case, as the server compares them.
+        std::map<std::pair<qint64, QString>, int> found;
+        for (int i = 0; i < r.rowCount(); ++i)
+            found[{toInt(r.value(i, 0)), r.text(i, 1).toCaseFolded()}] = i;
         for (BillLine &line : bill.lines) {
             if (!line.row.isEmpty(u"TotalAmount"_qs))
                 continue;
-            for (int i = 0; i < r.rowCount(); ++i) {
-                if (toInt(r.value(i, 0)) != line.row.integer(u"BillType"_qs)
-                    || r.text(i, 1).compare(line.row.text(u"RBillNo"_qs).trimmed(), Qt::CaseInsensitive) != 0)
-                    continue;
-                line.row.set(u"BillDate"_qs, r.value(i, 2));
-                line.row.set(u"TotalAmount"_qs, r.value(i, 3));
-                line.row.set(u"TakeAmount"_qs, r.value(i, 4));
-                line.row.set(u"ReturnAmount"_qs, qint64(0)); // as the picker lists it: the open amount is net of it
-                line.row.set(open, r.value(i, 5));
-            }
+            const auto it
+                = found.find({line.row.integer(u"BillType"_qs), line.row.text(u"RBillNo"_qs).trimmed().toCaseFolded()});
+            if (it == found.end())
+                continue;
+            const int i = it->second;
+            line.row.set(u"BillDate"_qs, r.value(i, 2));
+            line.row.set(u"TotalAmount"_qs, r.value(i, 3));
+            line.row.set(u"TakeAmount"_qs, r.value(i, 4));
+            line.row.set(u"ReturnAmount"_qs, qint64(0)); // as the picker lists it: the open amount is net of it
+            line.row.set(open, r.value(i, 5));
         }
         return 1;
     };
