@@ -104,6 +104,10 @@ BillOutcome AuditCheck(Connection &connection, const QString &billNo, bool fullC
         if (head.rowCount() != 1)
             return refusal(msg::CheckAlreadyAudited);
         const SqlValue store = head.value(0, 0);
+        // A count saved moments ago is not in the statistics yet, so the planner takes its thousands of lines for
+        // one and would join them row by row against the rest of the count. Every statement here works on whole
+        // counts; hash and merge joins keep them linear.
+        exec(u"set local enable_nestloop = off"_qs, {});
         const Params p {no, store};
         if (fullCount) {
             exec(u"insert into D_CheckDetail (BillNo, ItemNo, GoodsId, Unit, Quantity, AccountQty, RealQty, CPrice, "
@@ -141,15 +145,15 @@ BillOutcome AuditCheck(Connection &connection, const QString &billNo, bool fullC
         exec(u"update D_Check set Amount = coalesce((select sum(Amount) from D_CheckDetail where BillNo = $1), 0) "
              "where BillNo = $1"_qs,
             {no});
-        const Result posted = exec(
-            u"select PostStockRows($3, 1, $2, coalesce(array_agg(d.ItemNo order by d.ItemNo, c.ColorId, c.SizeId), "
-            "'{}'), coalesce(array_agg(d.GoodsId order by d.ItemNo, c.ColorId, c.SizeId), '{}'), "
-            "coalesce(array_agg(c.ColorId order by d.ItemNo, c.ColorId, c.SizeId), '{}'), "
-            "coalesce(array_agg(c.SizeId order by d.ItemNo, c.ColorId, c.SizeId), '{}'), "
-            "coalesce(array_agg(c.Quantity order by d.ItemNo, c.ColorId, c.SizeId), '{}')) "
-            "from D_CheckDetail d join D_CheckDetailCS c on c.BillNo = d.BillNo and c.ItemNo = d.ItemNo "
-            "where d.BillNo = $1"_qs,
-            {no, store, qint64(context.negStock ? 1 : 0)});
+        // The rows sorted once, and the five arrays gathered in that order.
+        const Result posted
+            = exec(u"select PostStockRows($3, 1, $2, coalesce(array_agg(x.ItemNo), '{}'), "
+                   "coalesce(array_agg(x.GoodsId), '{}'), coalesce(array_agg(x.ColorId), '{}'), "
+                   "coalesce(array_agg(x.SizeId), '{}'), coalesce(array_agg(x.Quantity), '{}')) "
+                   "from (select d.ItemNo, d.GoodsId, c.ColorId, c.SizeId, c.Quantity "
+                   "      from D_CheckDetail d join D_CheckDetailCS c on c.BillNo = d.BillNo and c.ItemNo = d.ItemNo "
+                   "      where d.BillNo = $1 order by d.ItemNo, c.ColorId, c.SizeId) x"_qs,
+                {no, store, qint64(context.negStock ? 1 : 0)});
         if (!posted.isNull(0, 0)) {
             const Result name
                 = connection.exec(u"select Name from B_Goods where GoodsId = $1"_qs, {toInt(posted.value(0, 0))});
