@@ -8,7 +8,8 @@
 // Usage: bench_bills [LINES] [RUNS] [BILLS]
 // With BENCH_EXPLAIN=1 one more purchase, sale and receipt are saved after the measured ones, with every
 // statement's plan and timings (those inside server functions and triggers too) printed on stderr; with
-// BENCH_EXPLAIN=2 only the statements sent, with their durations and plans.
+// BENCH_EXPLAIN=2 only the statements sent, with their durations and plans; with BENCH_EXPLAIN=3 those and the
+// statements inside server functions taking 1 ms or more.
 #include "benchmeasure.h"
 #include "benchpurchase.h"
 #include "benchserver.h"
@@ -138,55 +139,64 @@ int main(int argc, char **argv)
         const BillContext context {u"bench"_qs, false};
         SaveBill(c, buy, purchase(5), context); // reads the table columns once, as a running program has
 
-        std::vector<double> engine, raw;
+        const long backend = long(toInt(c.exec(u"select pg_backend_pid()"_qs).value(0, 0)));
+        const auto report = [&](const char *what, const Cost &cost, int statements) {
+            std::printf("  %-17s %7.3f s, CPU %6.3f s (client %5.3f), %d statements\n", what, cost.wall, cost.cpu,
+                cost.client, statements);
+        };
+        const auto ratio = [](const Cost &engine, const Cost &raw) {
+            std::printf("  ratio             %7.2f    CPU %6.2f\n", engine.wall / raw.wall, engine.cpu / raw.cpu);
+        };
+        // The bill is built before the clock starts: the window holds it in memory already.
+        const auto save = [&](const BillKind &kind, Bill bill, BillOutcome *outcome) {
+            return measure(backend, [&] { *outcome = SaveBill(c, kind, std::move(bill), context); });
+        };
+
+        std::vector<Cost> engine, raw;
         int statements = 0;
         for (int i = 0; i < runs; ++i) {
-            auto start = Clock::now();
-            const BillOutcome o = SaveBill(c, buy, purchase(lines), context);
-            engine.push_back(seconds(start));
+            BillOutcome o;
+            engine.push_back(save(buy, purchase(lines), &o));
             if (!o.ok) {
                 std::fprintf(stderr, "%s\n", qUtf8Printable(o.message));
                 return 1;
             }
             statements = o.statements;
-            start = Clock::now();
-            rawSave(c, u"RAW%1"_qs.arg(i), lines);
-            raw.push_back(seconds(start));
+            raw.push_back(measure(backend, [&] { rawSave(c, u"RAW%1"_qs.arg(i), lines); }));
         }
         const int explain = qEnvironmentVariableIntValue("BENCH_EXPLAIN");
         if (explain)
             explainSave(c, buy, purchase(lines), context, explain);
         const int fewStatements = SaveBill(c, buy, purchase(5), context).statements;
-        const double e = median(engine), r = median(raw);
-        std::printf("purchase of %d lines x 10 colour-size rows (fsync on, median of %d)\n", lines, runs);
-        std::printf("  engine SaveBill   %7.3f s, %d statements (5 lines: %d)\n", e, statements, fewStatements);
-        std::printf("  raw bulk + upsert %7.3f s, 5 statements\n", r);
-        std::printf("  ratio             %7.2f\n", e / r);
+        std::printf("purchase of %d lines x 10 colour-size rows (fsync on, median of %d; CPU: this process and its "
+                    "backend)\n",
+            lines, runs);
+        report("engine SaveBill", median(engine), statements);
+        std::printf("    (5 lines: %d statements)\n", fewStatements);
+        report("raw bulk + upsert", median(raw), 5);
+        ratio(median(engine), median(raw));
 
         // Sales out of the stock the purchases brought in: engine and raw sales take exactly what engine and raw
         // purchases put in, so the last sale still finds its stock.
         const BillKind &sale1 = *findBillKind(u"Sale1"_qs);
         SaveBill(c, sale1, purchase(5, u"ClientId"_qs), context);
-        std::vector<double> saleEngine, saleRaw;
+        std::vector<Cost> saleEngine, saleRaw;
         for (int i = 0; i < runs; ++i) {
-            auto start = Clock::now();
-            const BillOutcome o = SaveBill(c, sale1, purchase(lines, u"ClientId"_qs), context);
-            saleEngine.push_back(seconds(start));
+            BillOutcome o;
+            saleEngine.push_back(save(sale1, purchase(lines, u"ClientId"_qs), &o));
             if (!o.ok) {
                 std::fprintf(stderr, "%s\n", qUtf8Printable(o.message));
                 return 1;
             }
             statements = o.statements;
-            start = Clock::now();
-            rawSale(c, u"RAWS%1"_qs.arg(i), lines);
-            saleRaw.push_back(seconds(start));
+            saleRaw.push_back(measure(backend, [&] { rawSale(c, u"RAWS%1"_qs.arg(i), lines); }));
         }
         const int fewSale = SaveBill(c, sale1, purchase(5, u"ClientId"_qs), context).statements;
-        const double se = median(saleEngine), sr = median(saleRaw);
         std::printf("sale on account of %d lines x 10 colour-size rows (fsync on, median of %d)\n", lines, runs);
-        std::printf("  engine SaveBill   %7.3f s, %d statements (5 lines: %d)\n", se, statements, fewSale);
-        std::printf("  raw bulk + update %7.3f s, 4 statements\n", sr);
-        std::printf("  ratio             %7.2f\n", se / sr);
+        report("engine SaveBill", median(saleEngine), statements);
+        std::printf("    (5 lines: %d statements)\n", fewSale);
+        report("raw bulk + update", median(saleRaw), 4);
+        ratio(median(saleEngine), median(saleRaw));
 
         // Open sales to settle: written directly, they only need to be there.
         c.exec(u"delete from O_Sale1 where BillNo like 'RAWS%'"_qs);
@@ -197,22 +207,19 @@ int main(int argc, char **argv)
             {qint64(bills)});
         // Each receipt is reversed again, so every run settles the same open sales.
         const BillKind &charge = *findBillKind(u"Charge"_qs);
-        std::vector<double> settles, reversals;
+        std::vector<Cost> settles, reversals;
         size_t settled = 0;
         int settleStatements = 0, redStatements = 0;
         for (int i = 0; i < runs; ++i) {
             Bill all = receiptOfAll(c);
             settled = all.lines.size();
-            auto start = Clock::now();
-            const BillOutcome o = SaveBill(c, charge, std::move(all), context);
-            settles.push_back(seconds(start));
+            BillOutcome o, red;
+            settles.push_back(save(charge, std::move(all), &o));
             if (!o.ok) {
                 std::fprintf(stderr, "%s\n", qUtf8Printable(o.message));
                 return 1;
             }
-            start = Clock::now();
-            const BillOutcome red = MakeRedBill(c, charge, o.billNo, context);
-            reversals.push_back(seconds(start));
+            reversals.push_back(measure(backend, [&] { red = MakeRedBill(c, charge, o.billNo, context); }));
             if (!red.ok) {
                 std::fprintf(stderr, "%s\n", qUtf8Printable(red.message));
                 return 1;
@@ -225,8 +232,8 @@ int main(int argc, char **argv)
         if (explain)
             explainSave(c, charge, receiptOfAll(c), context, explain);
         std::printf("one receipt settling %zu open sales (fsync on, median of %d)\n", settled, runs);
-        std::printf("  engine SaveBill   %7.3f s, %d statements\n", median(settles), settleStatements);
-        std::printf("  its red reversal  %7.3f s, %d statements\n", median(reversals), redStatements);
+        report("engine SaveBill", median(settles), settleStatements);
+        report("its red reversal", median(reversals), redStatements);
         c.close();
         admin.close();
     } catch (const std::exception &e) {

@@ -8,7 +8,8 @@
 // Usage: bench_stock [GOODS] [RUNS]
 // With BENCH_EXPLAIN=1 the audit of the engine-saved count and one more transfer print every statement's plan
 // and timings (those inside server functions and triggers too) on stderr; with BENCH_EXPLAIN=2 only the
-// statements sent, with their durations and plans.
+// statements sent, with their durations and plans; with BENCH_EXPLAIN=3 those and the statements inside server
+// functions taking 1 ms or more.
 #include "benchmeasure.h"
 #include "benchpurchase.h"
 #include "benchserver.h"
@@ -123,7 +124,15 @@ int main(int argc, char **argv)
         c.exec(u"vacuum analyze"_qs);
         const BillContext context {u"bench"_qs, false};
 
-        std::vector<double> engine, raw;
+        const long backend = long(toInt(c.exec(u"select pg_backend_pid()"_qs).value(0, 0)));
+        const auto report = [](const char *what, const Cost &cost) {
+            std::printf("  %-22s %7.3f s, CPU %6.3f s (client %5.3f)", what, cost.wall, cost.cpu, cost.client);
+        };
+        const auto ratio = [](const Cost &engine, const Cost &raw) {
+            std::printf("  ratio                  %7.2f    CPU %6.2f\n", engine.wall / raw.wall, engine.cpu / raw.cpu);
+        };
+
+        std::vector<Cost> engine, raw;
         for (int i = 0; i < runs; ++i) {
             BillOutcome started = StartCheck(c, 1, {}, QDate::currentDate(), context);
             if (!started.ok) {
@@ -131,24 +140,24 @@ int main(int argc, char **argv)
                 return 1;
             }
             fillCount(c, started.billNo);
-            auto start = Clock::now();
-            const BillOutcome o = AuditCheck(c, started.billNo, false, context);
-            engine.push_back(seconds(start));
+            BillOutcome o;
+            engine.push_back(measure(backend, [&] { o = AuditCheck(c, started.billNo, false, context); }));
             if (!o.ok) {
                 std::fprintf(stderr, "%s\n", qUtf8Printable(o.message));
                 return 1;
             }
             started = StartCheck(c, 1, {}, QDate::currentDate(), context);
             fillCount(c, started.billNo);
-            start = Clock::now();
-            rawAudit(c, started.billNo);
-            raw.push_back(seconds(start));
+            raw.push_back(measure(backend, [&] { rawAudit(c, started.billNo); }));
         }
-        const double e = median(engine), r = median(raw);
-        std::printf("audit of a count of %d goods x 10 colour-size rows (fsync on, median of %d)\n", goods, runs);
-        std::printf("  engine AuditCheck       %7.3f s\n", e);
-        std::printf("  raw set-based postings  %7.3f s\n", r);
-        std::printf("  ratio                   %7.2f\n", e / r);
+        std::printf("audit of a count of %d goods x 10 colour-size rows (fsync on, median of %d; CPU: this process "
+                    "and its backend)\n",
+            goods, runs);
+        report("engine AuditCheck", median(engine));
+        std::printf("\n");
+        report("raw set-based postings", median(raw));
+        std::printf("\n");
+        ratio(median(engine), median(raw));
 
         // The same count entered and saved through the engine once.
         const BillOutcome started = StartCheck(c, 1, {}, QDate::currentDate(), context);
@@ -168,16 +177,18 @@ int main(int argc, char **argv)
                 }
             count.lines.push_back(line);
         }
-        auto start = Clock::now();
-        const BillOutcome savedCount = SaveBill(c, *findBillKind(u"Check"_qs), count, context, started.billNo);
-        std::printf("  engine SaveBill of it   %7.3f s, %d statements%s\n", seconds(start), savedCount.statements,
-            savedCount.ok ? "" : " (failed)");
+        BillOutcome savedCount;
+        report("engine SaveBill of it", measure(backend, [&] {
+            savedCount = SaveBill(c, *findBillKind(u"Check"_qs), std::move(count), context, started.billNo);
+        }));
+        std::printf(", %d statements%s\n", savedCount.statements, savedCount.ok ? "" : " (failed)");
         const int explain = qEnvironmentVariableIntValue("BENCH_EXPLAIN");
         if (explain)
             explainStatements(c, explain);
-        start = Clock::now();
-        const BillOutcome auditedCount = AuditCheck(c, started.billNo, false, context);
-        std::printf("  its AuditCheck          %7.3f s%s\n", seconds(start), auditedCount.ok ? "" : " (failed)");
+        BillOutcome auditedCount;
+        report(
+            "its AuditCheck", measure(backend, [&] { auditedCount = AuditCheck(c, started.billNo, false, context); }));
+        std::printf("%s\n", auditedCount.ok ? "" : " (failed)");
         if (explain)
             stopExplaining(c);
 
@@ -192,32 +203,30 @@ int main(int argc, char **argv)
             b.head.set(u"InStoreId"_qs, qint64(2));
             return b;
         };
-        std::vector<double> transfers, rawTransfers;
+        std::vector<Cost> transfers, rawTransfers;
         int statements = 0;
         for (int i = 0; i < runs; ++i) {
             Bill b = transfer();
-            start = Clock::now();
-            const BillOutcome o = SaveBill(c, move, std::move(b), context);
-            transfers.push_back(seconds(start));
+            BillOutcome o;
+            transfers.push_back(measure(backend, [&] { o = SaveBill(c, move, std::move(b), context); }));
             if (!o.ok) {
                 std::fprintf(stderr, "%s\n", qUtf8Printable(o.message));
                 return 1;
             }
             statements = o.statements;
-            start = Clock::now();
-            rawTransfer(c, u"RAWM%1"_qs.arg(i), moved);
-            rawTransfers.push_back(seconds(start));
+            rawTransfers.push_back(measure(backend, [&] { rawTransfer(c, u"RAWM%1"_qs.arg(i), moved); }));
         }
         if (explain) {
             explainStatements(c, explain);
             SaveBill(c, move, transfer(), context);
             stopExplaining(c);
         }
-        const double te = median(transfers), tr = median(rawTransfers);
         std::printf("transfer of %d lines x 10 colour-size rows (fsync on, median of %d)\n", moved, runs);
-        std::printf("  engine SaveBill         %7.3f s, %d statements\n", te, statements);
-        std::printf("  raw bulk + update       %7.3f s, 5 statements\n", tr);
-        std::printf("  ratio                   %7.2f\n", te / tr);
+        report("engine SaveBill", median(transfers));
+        std::printf(", %d statements\n", statements);
+        report("raw bulk + update", median(rawTransfers));
+        std::printf(", 5 statements\n");
+        ratio(median(transfers), median(rawTransfers));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

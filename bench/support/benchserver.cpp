@@ -27,14 +27,14 @@ void explainStatements(Connection &connection, int detail)
 {
     PQsetNoticeProcessor(connection.handle(), printNotice, nullptr);
     connection.exec(u"load 'auto_explain'"_qs);
-    const bool full = detail != 2;
+    const auto on = [](bool b) { return QString::fromLatin1(b ? "on" : "off"); };
     connection.exec(u"select set_config('auto_explain.log_analyze', $1, false), "
-                    "set_config('auto_explain.log_nested_statements', $1, false), "
                     "set_config('auto_explain.log_buffers', $1, false), "
-                    "set_config('auto_explain.log_triggers', $1, false)"_qs,
-        {QString::fromLatin1(full ? "on" : "off")});
-    for (const char *setting :
-        {"auto_explain.log_min_duration = 0", "auto_explain.log_level = notice", "client_min_messages = notice"})
+                    "set_config('auto_explain.log_triggers', $1, false), "
+                    "set_config('auto_explain.log_nested_statements', $2, false), "
+                    "set_config('auto_explain.log_min_duration', $3, false)"_qs,
+        {on(detail == 1), on(detail != 2), QString::fromLatin1(detail == 3 ? "1" : "0")});
+    for (const char *setting : {"auto_explain.log_level = notice", "client_min_messages = notice"})
         connection.exec(u"set "_qs + QString::fromLatin1(setting));
 }
 

@@ -28,7 +28,8 @@ private:
 
 // From here on every statement `connection` runs has its duration and plan printed on stderr (auto_explain at
 // notice level). `detail` 1: with timings and buffers, those inside server functions and triggers too; 2: the
-// statements sent only, without the cost of timing each plan node, so their durations are as they are.
+// statements sent only, without the cost of timing each plan node, so their durations are as they are; 3: as 2,
+// with the statements inside server functions, those of 1 ms or more.
 void explainStatements(Connection &connection, int detail = 1);
 // Stops what explainStatements started.
 void stopExplaining(Connection &connection);

@@ -255,6 +255,8 @@ declare
     totLine integer;
     totOrd bigint;
     totGoods integer;
+    below boolean;
+    raises boolean;
     refused integer;
 begin
     if neg or not exists (select 1 from unnest(a_Quantities) as t(q) where sgn * t.q < 0) then
@@ -276,6 +278,7 @@ begin
         return null;
     end if;
 
+    raises := exists (select 1 from unnest(a_Quantities) as t(q) where sgn * t.q > 0);
     -- Some rows lower the stock and must not take it below zero. The upserts lock every row they change, in key
     -- order, and add to its last committed quantity; what each row's stock was before is then what the upsert
     -- left minus the bill's whole change of it, so the test needs no second read and no separate lock pass. What
@@ -292,22 +295,27 @@ begin
             on conflict (GoodsId, StoreId, ColorId, SizeId) do update set Quantity = sd.Quantity + excluded.Quantity
             returning sd.GoodsId, sd.ColorId, sd.SizeId, sd.Quantity
         )
-        select array_agg(up.GoodsId), array_agg(up.ColorId), array_agg(up.SizeId), array_agg(up.Quantity)
-        into leftGoods, leftColors, leftSizes, leftQuantities
+        select array_agg(up.GoodsId), array_agg(up.ColorId), array_agg(up.SizeId), array_agg(up.Quantity),
+               coalesce(bool_or(up.Quantity < 0), false)
+        into leftGoods, leftColors, leftSizes, leftQuantities, below
         from up;
 
-        select x.line, x.o, x.g into rowLine, rowOrd, rowGoods
-        from (select t.line, t.o, t.g, sgn * coalesce(t.q, 0) as d,
-                     u.q - sum(sgn * coalesce(t.q, 0)) over k + sum(sgn * coalesce(t.q, 0)) over (k order by t.o)
-                         as after
-              from unnest(a_LineNos, a_GoodsIds, a_ColorIds, a_SizeIds, a_Quantities)
-                   with ordinality as t(line, g, c, s, q, o)
-              join unnest(leftGoods, leftColors, leftSizes, leftQuantities) as u(g, c, s, q)
-                on u.g = t.g and u.c = t.c and u.s = t.s
-              window k as (partition by t.g, t.c, t.s)) x
-        where x.d < 0 and x.after < 0
-        order by x.line, x.o
-        limit 1;
+        -- When no row raises the stock, a row's stock after it is never below what the bill leaves, so only a
+        -- stock left below zero needs the row-by-row test.
+        if below or raises then
+            select x.line, x.o, x.g into rowLine, rowOrd, rowGoods
+            from (select t.line, t.o, t.g, sgn * coalesce(t.q, 0) as d,
+                         u.q - sum(sgn * coalesce(t.q, 0)) over k + sum(sgn * coalesce(t.q, 0)) over (k order by t.o)
+                             as after
+                  from unnest(a_LineNos, a_GoodsIds, a_ColorIds, a_SizeIds, a_Quantities)
+                       with ordinality as t(line, g, c, s, q, o)
+                  join unnest(leftGoods, leftColors, leftSizes, leftQuantities) as u(g, c, s, q)
+                    on u.g = t.g and u.c = t.c and u.s = t.s
+                  window k as (partition by t.g, t.c, t.s)) x
+            where x.d < 0 and x.after < 0
+            order by x.line, x.o
+            limit 1;
+        end if;
 
         if negTotal then
             insert into D_Stock as s (GoodsId, StoreId, Quantity)
@@ -328,19 +336,23 @@ begin
                 on conflict (GoodsId, StoreId) do update set Quantity = st.Quantity + excluded.Quantity
                 returning st.GoodsId, st.Quantity
             )
-            select array_agg(up.GoodsId), array_agg(up.Quantity) into leftGoods, leftQuantities from up;
+            select array_agg(up.GoodsId), array_agg(up.Quantity), coalesce(bool_or(up.Quantity < 0), false)
+            into leftGoods, leftQuantities, below
+            from up;
 
-            select x.line, x.o, x.g into totLine, totOrd, totGoods
-            from (select l.line, l.o, l.g, l.d,
-                         u.q - sum(l.d) over (partition by l.g) + sum(l.d) over (partition by l.g order by l.line, l.o)
-                             as after
-                  from (select t.line, t.g, min(t.o) as o, sum(sgn * coalesce(t.q, 0)) as d
-                        from unnest(a_LineNos, a_GoodsIds, a_Quantities) with ordinality as t(line, g, q, o)
-                        group by t.line, t.g) l
-                  join unnest(leftGoods, leftQuantities) as u(g, q) on u.g = l.g) x
-            where x.d < 0 and x.after < 0
-            order by x.line, x.o
-            limit 1;
+            if below or raises then
+                select x.line, x.o, x.g into totLine, totOrd, totGoods
+                from (select l.line, l.o, l.g, l.d,
+                             u.q - sum(l.d) over (partition by l.g)
+                                 + sum(l.d) over (partition by l.g order by l.line, l.o) as after
+                      from (select t.line, t.g, min(t.o) as o, sum(sgn * coalesce(t.q, 0)) as d
+                            from unnest(a_LineNos, a_GoodsIds, a_Quantities) with ordinality as t(line, g, q, o)
+                            group by t.line, t.g) l
+                      join unnest(leftGoods, leftQuantities) as u(g, q) on u.g = l.g) x
+                where x.d < 0 and x.after < 0
+                order by x.line, x.o
+                limit 1;
+            end if;
         end if;
 
         -- In line order; a line's own colour-size rows before its total.
