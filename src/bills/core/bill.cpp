@@ -1,22 +1,40 @@
 #include "bill.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
+#include <algorithm>
 
 namespace tamsa::bills {
 
+QString Row::key(const QString &column)
+{
+    // Rows of a big bill are looked up by the same few names thousands of times; a name met before costs a hash
+    // look-up instead of a new string. Bounded, since names may also come from a file.
+    thread_local QHash<QString, QString> lower;
+    if (const auto it = lower.constFind(column); it != lower.constEnd())
+        return *it;
+    QString k = column.toLower();
+    if (lower.size() < 1024)
+        lower.insert(column, k);
+    return k;
+}
+
 SqlValue Row::get(const QString &column) const
 {
-    const auto it = m_values.find(column.toLower());
+    const auto it = m_values.find(key(column));
     return it == m_values.end() ? SqlValue() : it->second;
 }
 
 bool Row::isEmpty(const QString &column) const
 {
-    const SqlValue v = get(column);
-    return isNull(v) || (std::holds_alternative<QString>(v) && std::get<QString>(v).trimmed().isEmpty());
+    const auto it = m_values.find(key(column));
+    if (it == m_values.end() || isNull(it->second))
+        return true;
+    const QString *text = std::get_if<QString>(&it->second);
+    return text && std::all_of(text->begin(), text->end(), [](QChar c) { return c.isSpace(); });
 }
 
 namespace {

@@ -16,10 +16,10 @@ namespace tamsa::bills {
 class Row
 {
 public:
-    bool has(const QString &column) const { return m_values.count(column.toLower()) != 0; }
+    bool has(const QString &column) const { return m_values.count(key(column)) != 0; }
     SqlValue get(const QString &column) const;
-    void set(const QString &column, SqlValue value) { m_values[column.toLower()] = std::move(value); }
-    void remove(const QString &column) { m_values.erase(column.toLower()); }
+    void set(const QString &column, SqlValue value) { m_values[key(column)] = std::move(value); }
+    void remove(const QString &column) { m_values.erase(key(column)); }
     // Null and empty text both count as empty.
     bool isEmpty(const QString &column) const;
     QString text(const QString &column) const { return toText(get(column)); }
@@ -28,6 +28,9 @@ public:
     const std::map<QString, SqlValue> &values() const { return m_values; }
 
 private:
+    // The lower-case form of a column name.
+    static QString key(const QString &column);
+
     std::map<QString, SqlValue> m_values;
 };
 
