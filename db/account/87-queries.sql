@@ -37,5 +37,16 @@ insert into Q_ModuleQuery (ModuleCode, QueryCode) values
     ('frmSReturnBillList', 'BillClient'),
     ('frmChargeBillList', 'BillClient'),
     ('frmAdjSalePriceList', 'BillPlain'),
+    ('frmMoveBillList', 'BillPlain'),
+    ('frmMoveShopBillList', 'BillPlain'),
+    ('frmCheckBillList', 'BillPlain'),
+    ('frmStockInOutList', 'BillPlain'),
+    ('frmCombineBillList', 'BillPlain'),
+    ('frmMMaterialList', 'BillPlain'),
+    ('frmPPlanList', 'BillPlain'),
+    ('frmDrawItemList', 'BillPlain'),
+    ('frmExpenseBillList', 'BillPlain'),
+    ('frmIncomeBillList', 'BillPlain'),
+    ('frmBankInOutList', 'BillPlain'),
     ('frmHistoryBill', 'BillHistory');
 GO

@@ -633,4 +633,26 @@ inline const QString HistorySaleCaption = u"最近销售价"_qs;
 inline const QString GoodsGridEntry = u"表格录入"_qs;
 inline const QString GoodsGridNoLayout = u"表格录入状态不能保存界面！"_qs;
 
+// ---- Stock, production, cash and bank windows -------------------------------------------------
+inline const QString MoveNotEditingNoPick = u"单据不是在编辑状态，不能选择单！"_qs;
+inline const QString MoveStoresFirst = u"调出仓库或调入仓库不可为空"_qs;
+inline const QString MoveShopListCaption = u"取配货单"_qs;
+inline const QString CheckNotAudited = u"盘点单未审核"_qs;
+inline const QString CheckSelectCaption = u"选择盘点仓库和商品"_qs;
+inline const QString CheckSelectNote = u"说明：如果没有选择货品类别，则盘点该仓库的所有货品"_qs;
+inline const QString CheckOptionsCaption = u"选择操作方式"_qs;
+inline const QString CheckPartial = u"商品部分盘点（没有盘到的商品库存保持不变）"_qs;
+inline const QString CheckFull = u"商品全部盘点（没有盘到的商品库存清为零）"_qs;
+inline const QString InOutIncoming = u"入库类"_qs;
+inline const QString InOutOutgoing = u"出库类"_qs;
+inline const QString InOutDeliverer = u"发货单位："_qs;
+inline const QString InOutReceiver = u"收货单位："_qs;
+inline const QString InOutEither = u"收发货单位："_qs;
+inline const QString IETypeCaption = u"收入支出类别"_qs;
+inline const QString MoveShopBillListCaption = u"选择配送单"_qs;
+inline const QString StockInOutListCaption = u"其他出入库列表"_qs;
+inline const QString ExpenseListCaption = u"费用单列表"_qs;
+inline const QString MoveShopQuerying = u"正在查询数据，请稍等..."_qs;
+inline const QString DrawOverStock = u"输入的数量可能使库存数量变为负数！\r\n输入数量不能大于%1"_qs;
+
 } // namespace tamsa::msg

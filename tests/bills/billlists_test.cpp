@@ -127,13 +127,14 @@ protected:
 
 } // namespace
 
-// Every kind with a window has its list (both read the kind's dictionary entry), and each list shows the stored
-// bills of the period: the default (the last 30 days) and one inside the demo season.
+// Every kind with a window and a search has its list (both read the kind's dictionary entry), and each list shows the
+// stored bills of the period: the default (the last 30 days) and one inside the demo season.
 TEST_F(BillLists, EveryListShowsTheStoredBillsOfItsPeriod)
 {
     int listsWithRows = 0;
     for (const bills::BillKind &kind : bills::billKinds()) {
-        if (!bills::findBillWindowKind(kind.moduleCode))
+        const bills::BillWindowKind *window = bills::findBillWindowKind(kind.moduleCode);
+        if (!window || window->searchHidden)
             continue;
         const ReportDeclaration *declaration = billListOf(kind.moduleCode);
         ASSERT_NE(declaration, nullptr) << qPrintable(kind.moduleCode);

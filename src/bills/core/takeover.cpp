@@ -157,4 +157,47 @@ bool OpenToPay(Connection &connection, const BillKind &kind, const QString &bill
         > 0;
 }
 
+namespace {
+
+const QString OpenDistribution = u"from D_MoveShopCSDetail a join D_MoveShopCS b on b.BillNo = a.BillNo and b.ItemNo = "
+                                 "a.ItemNo join D_MoveShop c on c.BillNo = a.BillNo join B_Goods g on g.GoodsId = "
+                                 "b.GoodsId where coalesce(c.IsFinish, 0) = 0 and coalesce(c.StopFlag, 0) = 0 and "
+                                 "b.OutStoreId = $1 and a.StoreId = $2 and a.MoveQuantity > coalesce(a.TakeQty, 0)"_qs;
+
+} // namespace
+
+Result OpenDistributionLines(Connection &connection, qint64 outStoreId, qint64 inStoreId)
+{
+    return connection.exec(u"select a.BillNo, a.ItemNo, c.BillDate, g.Code, g.Name, a.MoveQuantity "_qs
+            + OpenDistribution + u" order by a.BillNo, a.ItemNo"_qs,
+        {outStoreId, inStoreId});
+}
+
+std::vector<BillLine> DistributionLines(
+    Connection &connection, const QString &billNo, qint64 outStoreId, qint64 inStoreId)
+{
+    const Result r = connection.exec(u"select a.ItemNo, b.GoodsId, b.ColorId, b.SizeId, a.MoveQuantity - "
+                                     "coalesce(a.TakeQty, 0), g.CPrice, g.SPrice1 "_qs
+            + OpenDistribution + u" and a.BillNo = $3 order by a.ItemNo"_qs,
+        {outStoreId, inStoreId, billNo.trimmed()});
+    std::vector<BillLine> lines;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        BillLine line;
+        line.row.set(u"GoodsId"_qs, r.value(i, 1));
+        line.row.set(u"Unit"_qs, qint64(1));
+        line.row.set(u"Quantity"_qs, r.value(i, 4));
+        line.row.set(u"CPrice"_qs, r.value(i, 5));
+        line.row.set(u"SPrice1"_qs, r.value(i, 6));
+        line.row.set(u"PhBillNo"_qs, billNo.trimmed());
+        line.row.set(u"PhItemNo"_qs, r.value(i, 0));
+        Row cs;
+        cs.set(u"ColorId"_qs, r.value(i, 2));
+        cs.set(u"SizeId"_qs, r.value(i, 3));
+        cs.set(u"Quantity"_qs, r.value(i, 4));
+        line.cs.push_back(cs);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 } // namespace tamsa::bills

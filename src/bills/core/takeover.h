@@ -33,6 +33,16 @@ TakenLines OpenSourceLines(Connection &connection, const BillKind &kind, const Q
 // True when a line of `bill` already names `sourceNo`: a source is taken over once per bill.
 bool SourceTaken(const BillKind &kind, const std::vector<BillLine> &lines, const QString &sourceNo);
 
+// The distribution lines still open from store `outStoreId` to shop `inStoreId` (MoveQuantity above TakeQty, the
+// distribution neither finished nor stopped): BillNo, ItemNo, BillDate, Code, Name, MoveQuantity, by bill and line.
+Result OpenDistributionLines(Connection &connection, qint64 outStoreId, qint64 inStoreId);
+
+// A transfer's lines taken from distribution `billNo` for those two stores: one per open distribution line, with
+// what is still open as its quantity, the goods' cost and sale price, PhBillNo/PhItemNo naming the line and its
+// one colour-size row.
+std::vector<BillLine> DistributionLines(
+    Connection &connection, const QString &billNo, qint64 outStoreId, qint64 inStoreId);
+
 // What the order entry proposes at a store: every goods, colour and size in its stock with the quantities sold
 // (SaleQty) and bought (BuyQty) there from `from` to `to` (whole days), and OrderQty 0 for the operator to type.
 // Columns GoodsId, GoodsCode, GoodsName, CSOptions, Unit1, Unit2, UnitRate, ColorId, ColorName, SizeId, SizeName,

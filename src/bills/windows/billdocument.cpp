@@ -69,11 +69,41 @@ bool BillDocument::load(const QString &billNo, QString *message)
     return true;
 }
 
+void BillDocument::fillLineNames()
+{
+    for (const LineName &n : m_decl.lineNames) {
+        if (!m_lines->hasColumn(n.idColumn) || !m_lines->hasColumn(n.nameColumn))
+            continue;
+        const Result r = m_connection.exec(
+            u"select %1::text, Name from %2"_qs.arg(sqlIdentifier(n.tableKey), sqlIdentifier(n.table)));
+        QHash<QString, QString> names;
+        for (int i = 0; i < r.rowCount(); ++i)
+            names.insert(r.text(i, 0).toLower(), r.text(i, 1));
+        for (int row = 0; row < m_lines->rowCount(); ++row)
+            if (!blank(m_lines->value(row, n.idColumn)))
+                m_lines->setValue(row, n.nameColumn, names.value(toText(m_lines->value(row, n.idColumn)).toLower()));
+    }
+}
+
+bool BillDocument::lineTakesPart(int row) const
+{
+    const QString &key = kind().lineKey;
+    if (row < 0 || row >= m_lines->rowCount() || blank(m_lines->value(row, key)))
+        return false;
+    return key.compare(GoodsId, Qt::CaseInsensitive) != 0 || !blank(m_lines->value(row, u"Code"_qs));
+}
+
+bool BillDocument::colorSizeRows() const
+{
+    return !kind().csTable.isEmpty() && kind().csKey == QStringList {u"ColorId"_qs, u"SizeId"_qs};
+}
+
 void BillDocument::fromBill(const Bill &bill)
 {
     m_head = bill.head;
     fillHeadNames();
     appendBillLines(bill.lines, false);
+    fillLineNames();
     m_lines->acceptChanges();
     m_cs.acceptChanges();
 }
@@ -146,6 +176,21 @@ bool BillDocument::takeOver(const QString &sourceNo, QString *message)
     for (const auto &[column, value] : taken.head.values())
         m_head.set(column, value);
     fillHeadNames();
+    pad();
+    return true;
+}
+
+bool BillDocument::takeDistribution(const QString &billNo)
+{
+    for (int row = 0; row < m_lines->rowCount(); ++row)
+        if (m_lines->text(row, u"PhBillNo"_qs).trimmed().compare(billNo.trimmed(), Qt::CaseInsensitive) == 0)
+            return false;
+    const std::vector<BillLine> lines
+        = DistributionLines(m_connection, billNo, m_head.integer(u"OutStoreId"_qs), m_head.integer(u"InStoreId"_qs));
+    if (lines.empty())
+        return false;
+    removeBlankLines();
+    appendBillLines(lines, true);
     pad();
     return true;
 }
@@ -310,6 +355,10 @@ Decimal BillDocument::defaultPrice(qint64 goodsId, Decimal *discount) const
     *discount = Decimal(100);
     if (m_decl.priceRule == PriceRule::Sale)
         return salePrice(goodsId, discount);
+    if (m_decl.priceRule == PriceRule::Cost) {
+        const Result c = m_connection.exec(u"select CPrice from B_Goods where GoodsId = $1"_qs, {goodsId});
+        return c.rowCount() ? toDecimal(c.value(0, 0)) : Decimal();
+    }
     if (m_decl.priceRule != PriceRule::Purchase || !purchaseCostDisplay)
         return {};
     if (!m_head.isEmpty(u"SupplierId"_qs)) {
@@ -348,8 +397,14 @@ qint64 BillDocument::fillGoodsLine(int row, qint64 goodsId)
     m_lines->setValue(row, u"Unit"_qs, qint64(1));
     m_lines->setValue(row, Quantity, Decimal());
     Decimal discount;
-    m_lines->setValue(row, u"Price"_qs, defaultPrice(goodsId, &discount));
+    const Decimal price = defaultPrice(goodsId, &discount);
+    if (m_lines->hasColumn(kind().priceColumn))
+        m_lines->setValue(row, kind().priceColumn, price);
     m_lines->setValue(row, u"Discount"_qs, discount);
+    for (const auto &[column, value] : m_decl.newLine)
+        m_lines->setValue(row, column, value);
+    if (m_decl.lineFilled)
+        m_decl.lineFilled(*this, row);
     if (!m_decl.goodsColumns.isEmpty()) {
         QStringList read;
         for (const auto &[line, goods] : m_decl.goodsColumns)
@@ -414,10 +469,15 @@ QString BillDocument::addBarcodeQty(const QString &barCode, const Decimal &quant
 
 void BillDocument::recalcAmount(int row)
 {
+    if (!m_decl.countedColumn.isEmpty())
+        m_lines->setValue(row, Quantity,
+            (dec(*m_lines, row, m_decl.countedColumn) - dec(*m_lines, row, u"AccountQty"_qs)).normalized());
+    if (!m_lines->hasColumn(kind().priceColumn))
+        return;
     const Decimal hundredth = *Decimal::parse(u"0.01"_qs);
     const Decimal discount = dec(*m_lines, row, u"Discount"_qs);
     const Decimal f = discount.isZero() ? Decimal(1) : discount * hundredth;
-    const Decimal d = dec(*m_lines, row, u"Price"_qs) * dec(*m_lines, row, Quantity) * f;
+    const Decimal d = dec(*m_lines, row, kind().priceColumn) * dec(*m_lines, row, Quantity) * f;
     const Decimal t = dec(*m_lines, row, u"TaxRate"_qs) * hundredth;
     m_lines->setValue(row, u"Amount"_qs, (d + d * t).normalized());
 }
@@ -439,20 +499,25 @@ bool BillDocument::amountChanged(int row)
 
 void BillDocument::syncPlainCS(int row)
 {
-    if (!lineHasGoods(row) || toInt(m_lines->value(row, u"CSOptions"_qs)) != 0)
+    if (!colorSizeRows() || !lineHasGoods(row) || toInt(m_lines->value(row, u"CSOptions"_qs)) != 0)
         return;
     const qint64 item = toInt(m_lines->value(row, ItemNo));
-    for (int r = 0; r < m_cs.rowCount(); ++r)
-        if (toInt(m_cs.value(r, ItemNo)) == item) {
-            m_cs.setValue(r, Quantity, m_lines->value(row, Quantity));
-            return;
-        }
-    const int r = m_cs.appendRow();
-    m_cs.setValue(r, ItemNo, item);
-    m_cs.setValue(r, GoodsId, m_lines->value(row, GoodsId));
-    m_cs.setValue(r, u"ColorId"_qs, qint64(-1));
-    m_cs.setValue(r, u"SizeId"_qs, qint64(-1));
+    int r = 0;
+    while (r < m_cs.rowCount() && toInt(m_cs.value(r, ItemNo)) != item)
+        ++r;
+    if (r == m_cs.rowCount()) {
+        r = m_cs.appendRow();
+        m_cs.setValue(r, ItemNo, item);
+        m_cs.setValue(r, GoodsId, m_lines->value(row, GoodsId));
+        m_cs.setValue(r, u"ColorId"_qs, qint64(-1));
+        m_cs.setValue(r, u"SizeId"_qs, qint64(-1));
+    }
     m_cs.setValue(r, Quantity, m_lines->value(row, Quantity));
+    // A count's row carries what was counted and the book quantity as well.
+    if (!m_decl.countedColumn.isEmpty())
+        for (const QString &c : {m_decl.countedColumn, u"AccountQty"_qs})
+            if (m_cs.hasColumn(c) && m_lines->hasColumn(c))
+                m_cs.setValue(r, c, m_lines->value(row, c));
 }
 
 Decimal BillDocument::csSum(qint64 itemNo) const
@@ -492,13 +557,14 @@ bool BillDocument::setLineUnit(int row, int unit)
     if (!g.rowCount() || g.text(0, 0).isEmpty() || g.text(0, 1).isEmpty() || !(toDecimal(g.value(0, 2)) > Decimal(0)))
         return false;
     const Decimal rate = toDecimal(g.value(0, 2));
-    Decimal base = dec(*m_lines, row, u"Price"_qs);
+    const QString &priceColumn = kind().priceColumn;
+    Decimal base = dec(*m_lines, row, priceColumn);
     if (toInt(m_lines->value(row, u"Unit"_qs)) == 2)
         base = divideRounded(base, rate, 6);
     m_lines->setValue(row, u"UnitRate"_qs, rate);
     m_lines->setValue(row, u"Unit"_qs, qint64(unit));
     m_lines->setValue(row, u"Unit1"_qs, g.value(0, unit == 2 ? 1 : 0));
-    m_lines->setValue(row, u"Price"_qs, unit == 2 ? base * rate : base);
+    m_lines->setValue(row, priceColumn, unit == 2 ? base * rate : base);
     recalcAmount(row);
     return true;
 }
@@ -532,7 +598,7 @@ Bill BillDocument::toBill() const
     bill.head = m_head;
     std::map<qint64, size_t> byItem;
     for (int row = 0; row < m_lines->rowCount(); ++row) {
-        if (!lineHasGoods(row) || blank(m_lines->value(row, u"Code"_qs)))
+        if (!lineTakesPart(row))
             continue;
         BillLine line;
         for (const QString &c : m_lines->columnNames())
@@ -542,13 +608,20 @@ Bill BillDocument::toBill() const
         byItem[toInt(m_lines->value(row, ItemNo))] = bill.lines.size();
         bill.lines.push_back(std::move(line));
     }
+    // Executed quantities are the engine's: it carries them from the stored rows.
+    QStringList csColumns = kind().csKey;
+    csColumns << Quantity;
+    for (const QString &c : m_decl.csColumns)
+        if (!m_decl.executedQuantities.contains(c, Qt::CaseInsensitive))
+            csColumns << c;
     for (int r = 0; r < m_cs.rowCount(); ++r) {
         const auto it = byItem.find(toInt(m_cs.value(r, ItemNo)));
         if (it == byItem.end())
             continue; // a row of a line that is no longer on the bill
         Row row;
-        for (const QString &c : {u"ColorId"_qs, u"SizeId"_qs, Quantity})
-            row.set(c, m_cs.value(r, c));
+        for (const QString &c : csColumns)
+            if (m_cs.hasColumn(c) && !blank(m_cs.value(r, c)))
+                row.set(c, m_cs.value(r, c));
         bill.lines[it->second].cs.push_back(std::move(row));
     }
     return bill;

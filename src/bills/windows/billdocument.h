@@ -45,6 +45,10 @@ public:
     // The first line without goods, appended when there is none.
     int firstFreeRow();
     bool lineHasGoods(int row) const;
+    // Whether line `row` is saved: it has the kind's line key (goods with their code, a category…).
+    bool lineTakesPart(int row) const;
+    // The kind keeps colour-size rows of its goods lines (a distribution's per-shop rows are not such rows).
+    bool colorSizeRows() const;
 
     // Goods in use whose Code, else BarCode, else Name is exactly `text`; 0 when none.
     qint64 findGoods(const QString &text) const;
@@ -58,7 +62,8 @@ public:
     // bar code empty when that colour and size has none.
     QStringList collectorLines() const;
 
-    // The price proposed for a new line and its discount: purchases by the last purchase or the cost price; sales
+    // The price proposed for a new line and its discount: purchases by the last purchase or the cost price; cost
+    // kinds the goods' cost price; sales
     // by the account's GetPrice (1 the client's last price, 2 the client's price level, else cost × CPriceRate),
     // the goods' SPrice1 when that gives 0.
     Decimal defaultPrice(qint64 goodsId, Decimal *discount) const;
@@ -83,6 +88,9 @@ public:
     // false when a line already names it, as a source is taken over once per bill. `message` gets a unit rate
     // refusal, the lines then staying in the first unit.
     bool takeOver(const QString &sourceNo, QString *message = nullptr);
+    // Appends a transfer line for each open line of distribution `billNo` to the head's receiving store; false
+    // when a line already names it (a distribution is taken once per bill) or nothing is open.
+    bool takeDistribution(const QString &billNo);
     // The order entry: `quantity` of the goods' colour and size on the goods' line (else the first free one),
     // replacing what that colour and size had; the line's quantity is its rows' sum, in the first unit.
     void setOrderQuantity(qint64 goodsId, qint64 colorId, qint64 sizeId, const Decimal &quantity,
@@ -110,6 +118,7 @@ private:
     // the next item numbers and computes their amounts.
     void appendBillLines(const std::vector<BillLine> &lines, bool renumber);
     void fillHeadNames();
+    void fillLineNames();
 
     Connection &m_connection;
     const BillWindowKind &m_decl;

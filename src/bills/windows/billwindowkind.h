@@ -1,6 +1,6 @@
 // What a bill window is, as data: a kind of the document catalogue plus its head fields, its own line columns,
-// its spare buttons and the few hooks where it differs. The purchase order, purchase and purchase return windows
-// are declarations of this shape (billwindows.cpp); TfrmBill runs every one of them the same way.
+// its spare buttons and the few hooks where it differs. Every bill window is a declaration of this shape
+// (billwindows.cpp); the window class it names runs every one of them the same way.
 #pragma once
 
 #include "billkind.h"
@@ -28,14 +28,25 @@ struct HeadField
     QString table {}, tableKey {};
     QString caption {}; // check box text
     QStringList choices {}; // Choice: "text=value" items; TextChoice: the texts stored as shown
+    bool readOnly = false; // shown, never typed (a sum the save computes)
+};
+
+// A name a line shows for an id it stores (a category, a department, a colour): read when a bill is opened, and
+// chosen with the master's chooser by a double click on the name while the bill is edited.
+struct LineName
+{
+    QString idColumn, nameColumn; // line columns
+    QString table, tableKey; // the master and the column the id matches
+    std::optional<LookupKind> chooser {};
 };
 
 // What a spare tool button does, and in which states it is enabled.
 struct SpareButton
 {
     // None: the window class wires the button itself (the settlement window's picker and allocation). Settle: a
-    // payment or receipt for the bill on show.
-    enum Action { None, OrderEntry, TakeOver, Settle };
+    // payment or receipt for the bill on show. Distribution: a transfer takes the open lines of a distribution to
+    // its two stores.
+    enum Action { None, OrderEntry, TakeOver, Settle, Distribution };
     enum When { Always, Editing, Browsing };
     QString caption;
     Action action = None;
@@ -43,10 +54,15 @@ struct SpareButton
 };
 
 // How a line's default price is found.
-enum class PriceRule { None, Purchase, Sale };
+// Cost: the goods' cost price, into the kind's price column.
+enum class PriceRule { None, Purchase, Sale, Cost };
 
 struct BillWindowKind
 {
+    // The window class that runs the kind: goods or category lines (TfrmBill), the bills a payment settles
+    // (TfrmSettleBill), a stock count with its start, audit and cancel (TfrmCheckStock), a distribution with its
+    // per-shop columns (TfrmMoveShop).
+    enum Window { Bill, Settlement, StockCount, Distribution };
     QString numberingKey; // the kind of the catalogue (billkind.h)
     QString title; // the head's title label
     QString detailKey, csKey; // dictionary keys of the lines and colour-size rows
@@ -60,9 +76,17 @@ struct BillWindowKind
     std::vector<SpareButton> spareButtons; // tbAA, tbBB, tbCC in order; the others are hidden
     QString finishedColumn; // a head flag shown as the mark "已完成" when 1 (an order fully delivered)
     bool redHidden = false;
+    bool searchHidden = false; // a kind without a bill list
+    Window window = Bill;
+    // The quantity the operator types when it is not Quantity (a count's RealQty): Quantity is then it minus
+    // AccountQty, in the line and in its colour-size rows.
+    QString countedColumn;
+    QList<LineName> lineNames;
+    // Values a line takes when its goods are filled (a distribution line's colour and size).
+    QList<QPair<QString, qint64>> newLine;
     // The grid's menu offers the stock and cost price of a line's goods, and the latest prices paid for them.
     bool showsStock = false;
-    bool receivesPayment = false; // the head shows what the client owes
+    bool receivesPayment = false; // the head shows what the client owes (its receipt is a Settle spare button)
     QList<QPair<QString, qint64>> newHead; // head values a new bill starts with
     QList<QPair<QString, QString>> newHeadTexts; // text head values a new bill starts with
     // Line columns copied from the goods when a line is filled: (line column, B_Goods column).
@@ -71,6 +95,11 @@ struct BillWindowKind
     std::function<QString(BillDocument &doc, int row)> quantityWarning {};
     // A refusal before a line is deleted; empty when it may go.
     std::function<QString(BillDocument &doc, int row)> refuseDeleteLine {};
+    // Fills what a line takes besides its goods once they are chosen (a count's book quantity); empty when none.
+    std::function<void(BillDocument &doc, int row)> lineFilled {};
+    // Derives head values shown but not typed (an in/out bill's direction) whenever the head is shown or a
+    // look-up of it changed; empty when none.
+    std::function<void(BillDocument &doc)> headShown {};
     // A warning after a line's price changed (the value stays); empty when none.
     std::function<QString(BillDocument &doc, int row)> priceWarning {};
 

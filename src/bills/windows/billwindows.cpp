@@ -1,5 +1,5 @@
-// The purchase, sales and settlement documents and the sale price adjustment as declarations: head fields, their
-// own line columns and the warnings of their lines.
+// Every bill window as a declaration: the purchase, sales and settlement documents, the sale price adjustment, the
+// stock, production, cash and bank documents: head fields, their own line columns and the warnings of their lines.
 #include "billdocument.h"
 #include "billwindowkind.h"
 #include "messages.h"
@@ -57,6 +57,19 @@ HeadField exeMan()
 {
     return lookup(
         u"业 务 员："_qs, u"ExeManName"_qs, u"ExeManId"_qs, LookupKind::ExeMan, u"B_Employ"_qs, u"EmployId"_qs);
+}
+HeadField storeAs(const QString &label, const QString &prefix)
+{
+    return lookup(
+        label, prefix + u"StoreName"_qs, prefix + u"StoreId"_qs, LookupKind::Store, u"B_Store"_qs, u"StoreId"_qs);
+}
+HeadField employ(const QString &label)
+{
+    return lookup(label, u"EmployName"_qs, u"EmployId"_qs, LookupKind::Employ, u"B_Employ"_qs, u"EmployId"_qs);
+}
+HeadField memo()
+{
+    return field(u"备　　注："_qs, u"Memo"_qs);
 }
 
 Decimal lineDecimal(BillDocument &doc, int row, const QString &column)
@@ -224,8 +237,172 @@ void addSettlementKinds(std::vector<BillWindowKind> &kinds)
         k.spareButtons = {{pay ? u"选进货单"_qs : u"选销售单"_qs, SpareButton::None, SpareButton::Editing},
             {u"自动分配"_qs, SpareButton::None, SpareButton::Editing}};
         k.newHeadTexts = {{style.column, style.choices.first()}};
+        k.window = BillWindowKind::Settlement;
         kinds.push_back(k);
     }
+}
+
+// A goods document of the stock, production and cash families: its keys follow the module code.
+BillWindowKind stockKind(const QString &numberingKey, const QString &title, const QString &detail, bool cs = true)
+{
+    BillWindowKind k;
+    k.numberingKey = numberingKey;
+    k.title = title;
+    k.detailKey = detail;
+    if (cs)
+        k.csKey = detail + u"CS"_qs;
+    k.redHidden = !k.kind().redAllowed;
+    return k;
+}
+
+void addStockKinds(std::vector<BillWindowKind> &kinds)
+{
+    BillWindowKind move = stockKind(u"Move"_qs, u"仓库调拨单"_qs, u"frmMoveDetail"_qs);
+    move.head = {storeAs(u"调出仓库："_qs, u"Out"_qs), storeAs(u"调入仓库："_qs, u"In"_qs), memo()};
+    move.storeColumn = u"OutStoreId"_qs;
+    move.priceRule = PriceRule::Cost;
+    move.goodsColumns = {{u"SPrice1"_qs, u"SPrice1"_qs}};
+    move.lineColumns = {u"CPrice"_qs, u"SPrice1"_qs, u"SAmount"_qs, u"PhBillNo"_qs, u"PhItemNo"_qs};
+    move.sourceLink = u"PhBillNo"_qs;
+    move.spareButtons = {{u"配货单"_qs, SpareButton::Distribution, SpareButton::Always}};
+    kinds.push_back(move);
+
+    BillWindowKind shop = stockKind(u"MoveShop"_qs, u"配货单"_qs, u"frmMoveShopCS"_qs, false);
+    HeadField shops = field(u"店面仓库："_qs, u"ToShopStoreCode"_qs);
+    shop.head = {storeAs(u"配送仓库："_qs, u"Out"_qs), shops, field(u"其他店号："_qs, u"ShopCodeArray"_qs),
+        field(u"销售日期："_qs, u"SStarDate"_qs, HeadField::Date), field(u"至"_qs, u"SEndDate"_qs, HeadField::Date)};
+    shop.storeColumn = u"OutStoreId"_qs;
+    shop.lineColumns
+        = {u"ColorId"_qs, u"ColorName"_qs, u"SizeId"_qs, u"SizeName"_qs, u"OutStoreId"_qs, u"OutStoreName"_qs};
+    shop.lineNames = {{u"ColorId"_qs, u"ColorName"_qs, u"B_Color"_qs, u"ColorId"_qs},
+        {u"SizeId"_qs, u"SizeName"_qs, u"B_Size"_qs, u"SizeId"_qs},
+        {u"OutStoreId"_qs, u"OutStoreName"_qs, u"B_Store"_qs, u"StoreId"_qs, LookupKind::Store}};
+    shop.newLine = {{u"ColorId"_qs, -1}, {u"SizeId"_qs, -1}};
+    shop.newHead = {{u"SelectType"_qs, 0}, {u"IsFinish"_qs, 0}, {u"StopFlag"_qs, 0}};
+    shop.csColumns = {u"StoreId"_qs, u"StoreQty"_qs, u"SaleRate"_qs, u"MoveQuantity"_qs, u"TakeQty"_qs};
+    shop.redHidden = true;
+    shop.window = BillWindowKind::Distribution;
+    kinds.push_back(shop);
+
+    BillWindowKind check = stockKind(u"Check"_qs, u"库存盘点"_qs, u"frmCheckDetail"_qs);
+    HeadField checkStore = store(u"盘点仓库："_qs);
+    checkStore.readOnly = true; // chosen when the count starts
+    check.head = {checkStore, memo()};
+    check.storeColumn = u"StoreId"_qs;
+    check.priceRule = PriceRule::Cost;
+    check.lineColumns = {u"AccountQty"_qs, u"RealQty"_qs, u"CPrice"_qs};
+    check.csColumns = {u"AccountQty"_qs, u"RealQty"_qs};
+    check.countedColumn = u"RealQty"_qs;
+    // The book quantity shown at once; the save takes it from the snapshot again.
+    check.lineFilled = [](BillDocument &doc, int row) {
+        const Result r = doc.connection().exec(
+            u"select coalesce(sum(Quantity), 0) from D_TmpStock where GoodsId = $1 and StoreId = $2"_qs,
+            {doc.lines().value(row, u"GoodsId"_qs), doc.head().get(u"StoreId"_qs)});
+        doc.lines().setValue(row, u"AccountQty"_qs, toDecimal(r.value(0, 0)));
+        doc.lines().setValue(row, u"RealQty"_qs, Decimal());
+    };
+    check.window = BillWindowKind::StockCount;
+    kinds.push_back(check);
+
+    BillWindowKind inout = stockKind(u"StockInOut"_qs, u"其它出入库"_qs, u"frmStockInOutDetail"_qs);
+    HeadField direction = field(u"业务类型："_qs, u"IOType"_qs);
+    direction.readOnly = true;
+    inout.head = {
+        lookup(u"出入库类型："_qs, u"SIOName"_qs, u"TypeId"_qs, LookupKind::SIOType, u"B_SIOType"_qs, u"TypeId"_qs),
+        direction, store(u"仓库名称："_qs), employ(u"经 手 人："_qs), field(u"收发货单位："_qs, u"RSUnit"_qs), memo()};
+    inout.storeColumn = u"StoreId"_qs;
+    // The direction as the type has it now.
+    inout.headShown = [](BillDocument &doc) {
+        const Result r
+            = doc.connection().exec(u"select IsIn from B_SIOType where TypeId = $1"_qs, {doc.head().get(u"TypeId"_qs)});
+        doc.head().set(u"IOType"_qs,
+            !r.rowCount()              ? QString()
+                : toInt(r.value(0, 0)) ? msg::InOutIncoming
+                                       : msg::InOutOutgoing);
+    };
+    kinds.push_back(inout);
+
+    BillWindowKind init = stockKind(u"InitStock"_qs, u"初始库存录入"_qs, u"frmInitStockDetail"_qs);
+    init.head = {store(u"仓　　库："_qs), memo()};
+    init.storeColumn = u"StoreId"_qs;
+    init.searchHidden = true;
+    kinds.push_back(init);
+
+    BillWindowKind model = stockKind(u"MMaterial"_qs, u"组装模型(配料单)"_qs, u"frmMMaterialDetail"_qs);
+    const HeadField goods
+        = lookup(u"成　　品："_qs, u"GoodsName"_qs, u"GoodsId"_qs, LookupKind::Goods, u"B_Goods"_qs, u"GoodsId"_qs);
+    const HeadField color
+        = lookup(u"颜　　色："_qs, u"ColorName"_qs, u"ColorId"_qs, LookupKind::Color, u"B_Color"_qs, u"ColorId"_qs);
+    const HeadField size
+        = lookup(u"尺　　码："_qs, u"SizeName"_qs, u"SizeId"_qs, LookupKind::Size, u"B_Size"_qs, u"SizeId"_qs);
+    model.head = {field(u"自编号："_qs, u"SelfCode"_qs), goods, field(u"成品数量："_qs, u"Quantity"_qs), color, size,
+        employ(u"经手人："_qs), memo()};
+    model.newHead = {{u"ColorId"_qs, -1}, {u"SizeId"_qs, -1}, {u"Unit"_qs, 1}};
+    kinds.push_back(model);
+
+    BillWindowKind combine = stockKind(u"Combine"_qs, u"组装货品"_qs, u"frmCombineDetail"_qs);
+    HeadField isCombine = field(QString(), u"IsCombine"_qs, HeadField::Check);
+    isCombine.caption = u"组装货品"_qs;
+    HeadField combined = goods;
+    combined.label = u"组装货品："_qs;
+    HeadField amount = field(u"合计金额："_qs, u"Amount"_qs);
+    amount.readOnly = true;
+    combine.head = {store(u"仓　　库："_qs), isCombine, combined, field(u"组装数量："_qs, u"Quantity"_qs),
+        field(u"成本单价："_qs, u"Price"_qs), amount, color, size, employ(u"经手人："_qs), memo()};
+    combine.storeColumn = u"StoreId"_qs;
+    combine.priceRule = PriceRule::Cost;
+    combine.newHead = {{u"IsCombine"_qs, 1}, {u"ColorId"_qs, -1}, {u"SizeId"_qs, -1}, {u"Unit"_qs, 1}};
+    kinds.push_back(combine);
+
+    BillWindowKind plan = stockKind(u"PPlan"_qs, u"生产计划单"_qs, u"frmPPlanDetail"_qs);
+    plan.head = {field(u"自编号："_qs, u"SelfCode"_qs), employ(u"计 划 人："_qs), memo()};
+    plan.priceRule = PriceRule::Cost;
+    plan.lineColumns = {u"CPrice"_qs, u"DptId"_qs, u"DptName"_qs};
+    plan.lineNames = {{u"DptId"_qs, u"DptName"_qs, u"B_Department"_qs, u"DptId"_qs, LookupKind::Department}};
+    kinds.push_back(plan);
+
+    BillWindowKind draw = stockKind(u"DrawItem"_qs, u"领 料 单"_qs, u"frmDrawDetail"_qs);
+    draw.head = {store(u"领料仓库："_qs),
+        lookup(u"领料部门："_qs, u"DptName"_qs, u"DptId"_qs, LookupKind::Department, u"B_Department"_qs, u"DptId"_qs),
+        employ(u"领料人："_qs), memo()};
+    draw.storeColumn = u"StoreId"_qs;
+    draw.priceRule = PriceRule::Cost;
+    draw.lineColumns = {u"CPrice"_qs};
+    // Without negative stock, more than the store holds (plus what this stored line already took) is warned of.
+    draw.quantityWarning = [](BillDocument &doc, int row) {
+        const Decimal quantity = baseQuantity(doc, row);
+        if (quantity.isZero() || ReadNegStock(doc.connection()))
+            return QString();
+        const Result r = doc.connection().exec(
+            u"select coalesce((select sum(Quantity) from D_Stock where GoodsId = $1 and StoreId = $2), 0) + "
+            "coalesce((select Quantity from D_DrawDetail where BillNo = $3 and ItemNo = $4), 0)"_qs,
+            {doc.lines().value(row, u"GoodsId"_qs), doc.head().get(u"StoreId"_qs), doc.billNo(),
+                doc.lines().value(row, u"ItemNo"_qs)});
+        const Decimal available = toDecimal(r.value(0, 0));
+        return quantity > available ? msg::DrawOverStock.arg(available.normalized().toString()) : QString();
+    };
+    kinds.push_back(draw);
+
+    for (const bool expense : {true, false}) {
+        BillWindowKind k = stockKind(expense ? u"Expense"_qs : u"Income"_qs, expense ? u"费 用 单"_qs : u"其它收入"_qs,
+            expense ? u"frmExpenseDetail"_qs : u"frmIncomeDetail"_qs, false);
+        HeadField total = field(expense ? u"付款金额："_qs : u"收款金额："_qs, u"Amount"_qs);
+        total.readOnly = true; // the sum of the lines
+        k.head = {payType(expense ? u"付款方式："_qs : u"收款方式："_qs),
+            bank(expense ? u"付款帐户："_qs : u"收款帐户："_qs), total, field(u"票　　号："_qs, u"CheckNo"_qs),
+            employ(u"经 手 人："_qs), memo()};
+        k.lineColumns = {u"IETypeCode"_qs, u"IETypeName"_qs};
+        k.lineNames = {{u"IETypeCode"_qs, u"IETypeName"_qs, u"B_IEType"_qs, u"Code"_qs, LookupKind::IEType}};
+        kinds.push_back(k);
+    }
+
+    BillWindowKind transfer = stockKind(u"BankInOut"_qs, u"银行存取款"_qs, QString(), false);
+    transfer.head
+        = {lookup(u"支出帐户："_qs, u"OutBankName"_qs, u"OutBankId"_qs, LookupKind::Bank, u"B_Bank"_qs, u"BankId"_qs),
+            lookup(u"收入帐户："_qs, u"InBankName"_qs, u"InBankId"_qs, LookupKind::Bank, u"B_Bank"_qs, u"BankId"_qs),
+            field(u"金　　额："_qs, u"Amount"_qs), field(u"票　　号："_qs, u"CheckNo"_qs), employ(u"经 手 人："_qs),
+            memo()};
+    kinds.push_back(transfer);
 }
 
 std::vector<BillWindowKind> makeWindowKinds()
@@ -337,6 +514,7 @@ std::vector<BillWindowKind> makeWindowKinds()
     for (const auto &[column, goods] : adjust.goodsColumns)
         adjust.lineColumns << column << u"New"_qs + column;
     kinds.push_back(adjust);
+    addStockKinds(kinds);
     return kinds;
 }
 

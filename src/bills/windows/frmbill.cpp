@@ -4,7 +4,9 @@
 #include "datagrid.h"
 #include "errorguard.h"
 #include "filedialogs.h"
+#include "frmcheckstock.h"
 #include "frminputcs.h"
+#include "frmmoveshop.h"
 #include "frmselect.h"
 #include "frmsettlebill.h"
 #include "frmsourcelist.h"
@@ -43,9 +45,10 @@ using namespace tamsa::bills;
 
 namespace {
 
-const QStringList NumericFields = {u"Quantity"_qs, u"Price"_qs, u"Discount"_qs, u"TaxRate"_qs, u"Amount"_qs,
-    u"TakeQty"_qs, u"ReturnQty"_qs, u"NewSPrice1"_qs, u"NewSPrice2"_qs, u"NewSPrice3"_qs, u"NewSPrice4"_qs,
-    u"NewDiscount"_qs, u"NewInsiderPrice"_qs, u"NewLowPrice"_qs};
+const QStringList NumericFields
+    = {u"Quantity"_qs, u"Price"_qs, u"Discount"_qs, u"TaxRate"_qs, u"Amount"_qs, u"TakeQty"_qs, u"ReturnQty"_qs,
+        u"NewSPrice1"_qs, u"NewSPrice2"_qs, u"NewSPrice3"_qs, u"NewSPrice4"_qs, u"NewDiscount"_qs,
+        u"NewInsiderPrice"_qs, u"NewLowPrice"_qs, u"CPrice"_qs, u"SPrice1"_qs, u"RealQty"_qs, u"AccountQty"_qs};
 
 bool isField(const QString &field, const QString &name)
 {
@@ -187,6 +190,9 @@ TfrmBill::TfrmBill(AppContext &context, const BillWindowKind &declaration, QWidg
                 case SpareButton::OrderEntry:
                     orderEntry();
                     break;
+                case SpareButton::Distribution:
+                    takeDistribution();
+                    break;
                 case SpareButton::None:
                     break;
                 }
@@ -254,6 +260,8 @@ void TfrmBill::SetBillState(int state)
 
 void TfrmBill::showDocument()
 {
+    if (m_decl.headShown)
+        m_decl.headShown(*m_doc);
     TfrmBillBase::showDocument();
     refreshClientArrear();
     if (m_style != ShowStyle::Totals)
@@ -264,6 +272,11 @@ void TfrmBill::lookupHead(const HeadField &field)
 {
     TfrmBillBase::lookupHead(field);
     refreshClientArrear();
+    if (m_decl.headShown) {
+        headFromWidgets();
+        m_decl.headShown(*m_doc);
+        headToWidgets();
+    }
 }
 
 void TfrmBill::refreshClientArrear()
@@ -327,15 +340,18 @@ void TfrmBill::cellEdited(int row, const QString &field)
         LookupGoodsLine(row, lines.text(row, field));
         return;
     }
-    if (!m_doc->lineHasGoods(row))
+    if (!m_doc->lineHasGoods(row)) {
+        refreshGrid(); // the footer sums a category line's amount too
         return;
+    }
     if (isField(field, u"Quantity"_qs) && csGoods(row)) // only the matrix sets it
         lines.setValue(row, field, m_doc->csSum(toInt(lines.value(row, u"ItemNo"_qs))));
     if (isField(field, u"Amount"_qs)) {
         if (!m_doc->amountChanged(row))
             ShowMsg(msg::BillQtyTimesPriceZero, MsgNotice);
-    } else if (isField(field, u"Quantity"_qs) || isField(field, u"Price"_qs) || isField(field, u"Discount"_qs)
-        || isField(field, u"TaxRate"_qs)) {
+    } else if (isField(field, u"Quantity"_qs) || isField(field, m_doc->kind().priceColumn)
+        || isField(field, u"Discount"_qs) || isField(field, u"TaxRate"_qs)
+        || (!m_decl.countedColumn.isEmpty() && isField(field, m_decl.countedColumn))) {
         m_doc->recalcAmount(row);
         m_doc->syncPlainCS(row);
     }
@@ -413,6 +429,23 @@ void TfrmBill::OpenMatrix(int row)
     if (m_decl.quantityWarning)
         if (const QString warning = m_decl.quantityWarning(*m_doc, row); !warning.isEmpty())
             ShowMsg(warning, MsgNotice);
+}
+
+void TfrmBill::PickLineName(int row, const LineName &name)
+{
+    if (m_state != Editing || !name.chooser || row < 0 || row >= m_doc->lines().rowCount())
+        return;
+    Result found;
+    RowSet &lines = m_doc->lines();
+    if (LookupOrPick(context(), lookupSpec(*name.chooser), u"Code"_qs, QString(), found, this)
+        && found.rowCount() > 0) {
+        lines.setValue(row, name.idColumn, found.value(0, name.tableKey));
+        lines.setValue(row, name.nameColumn, found.value(0, u"Name"_qs));
+    } else {
+        lines.setValue(row, name.idColumn, SqlValue());
+        lines.setValue(row, name.nameColumn, QString());
+    }
+    refreshGrid();
 }
 
 void TfrmBill::SelectLineUnit(int row)
@@ -496,6 +529,26 @@ void TfrmBill::takeOverSource()
     showDocument();
     if (!message.isEmpty())
         ShowMsg(message, MsgNotice);
+}
+
+void TfrmBill::takeDistribution()
+{
+    if (m_state != Editing) {
+        ShowMsg(msg::MoveNotEditingNoPick, MsgNotice);
+        return;
+    }
+    headFromWidgets();
+    if (m_doc->head().isEmpty(u"OutStoreId"_qs) || m_doc->head().isEmpty(u"InStoreId"_qs)) {
+        ShowMsg(msg::MoveStoresFirst, MsgNotice);
+        return;
+    }
+    TfrmMoveShopList chooser(context(), m_doc->kind(), this);
+    chooser.OutStoreId = m_doc->head().integer(u"OutStoreId"_qs);
+    chooser.InStoreId = m_doc->head().integer(u"InStoreId"_qs);
+    chooser.exec();
+    if (chooser.ChosenBillNo.isEmpty() || !m_doc->takeDistribution(chooser.ChosenBillNo))
+        return;
+    showDocument();
 }
 
 void TfrmBill::settleBill()
@@ -900,6 +953,11 @@ bool TfrmBill::eventFilter(QObject *watched, QEvent *event)
                 guarded([this, at] { LookupGoodsLine(at.row(), QString()); });
                 return true;
             }
+            for (const LineName &name : m_decl.lineNames)
+                if (at.isValid() && editing && name.chooser && isField(atField, name.nameColumn)) {
+                    guarded([this, at, &name] { PickLineName(at.row(), name); });
+                    return true;
+                }
             if (at.isValid() && editing && isField(atField, u"Unit1"_qs)) {
                 guarded([this, at] { SelectLineUnit(at.row()); });
                 return true;
@@ -933,7 +991,15 @@ QDialog *CreateBillWindow(AppContext &context, const QString &moduleCode, QWidge
     const BillWindowKind *declaration = findBillWindowKind(moduleCode);
     if (!declaration)
         return nullptr;
-    if (!declaration->kind().goodsLines)
+    switch (declaration->window) {
+    case BillWindowKind::Settlement:
         return new TfrmSettleBill(context, *declaration, owner);
+    case BillWindowKind::StockCount:
+        return new TfrmCheckStock(context, *declaration, owner);
+    case BillWindowKind::Distribution:
+        return new TfrmMoveShop(context, *declaration, owner);
+    case BillWindowKind::Bill:
+        break;
+    }
     return new TfrmBill(context, *declaration, owner);
 }

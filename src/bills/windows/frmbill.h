@@ -28,6 +28,9 @@ public:
     // The colour-size matrix of line `row`; on OK the line's quantity is the matrix's total.
     void OpenMatrix(int row);
     int MatrixMode(int row) const;
+    // The chooser of the line name `name` (a category, a department) for line `row`; the choice writes its id
+    // and name, nothing chosen clears both.
+    void PickLineName(int row, const tamsa::bills::LineName &name);
     // Shows line `row` in the first or second unit (a chooser of the goods' two units).
     void SelectLineUnit(int row);
     // The bar-code entry's Enter in the quantity: checks, then adds the bar code to the bill.
@@ -35,6 +38,8 @@ public:
     // "选订单" / "选进货单" / "取订单" / "选销售单": a source bill of the supplier or client chosen, its open lines
     // appended.
     void takeOverSource();
+    // "配货单": the open lines of a chosen distribution from the sending to the receiving store.
+    void takeDistribution();
     // "付款" / "收款": the payment (receipt) window settling the purchase (sale) on show, unless it is unsaved or
     // fully settled; the bill is shown again afterwards.
     void settleBill();

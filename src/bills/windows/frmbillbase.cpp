@@ -213,7 +213,9 @@ void TfrmBillBase::buildToolBar()
     addToolAction(A::acPrevious)->setToolTip(u"上一单"_qs);
     addToolAction(A::acNext)->setToolTip(u"下一单"_qs);
     tlbFunction->addSeparator();
-    addToolAction(A::acSearch)->setToolTip(u"查找"_qs);
+    QAction *search = addToolAction(A::acSearch);
+    search->setToolTip(u"查找"_qs);
+    search->setVisible(!m_decl.searchHidden);
     QAction *print = addToolAction(A::acPrint);
     print->setToolTip(u"打印"_qs);
     print->setMenu(ppmPrint);
@@ -258,7 +260,10 @@ bool TfrmBillBase::InitForm()
 {
     if (!TfrmStyleBase::InitForm())
         return false;
-    if (!LoadColumns(gdDetail, DetailVTableID))
+    // A kind without lines (the bank transfer) shows its grid empty and disabled.
+    if (DetailVTableID.isEmpty())
+        gdDetail->setEnabled(false);
+    else if (!LoadColumns(gdDetail, DetailVTableID))
         return false;
     // The account parameter as it is now, not as it was at login.
     const Result info = connection().exec(u"select BuyDispCPrice from S_AccountInfo order by AccountId limit 1"_qs);
@@ -296,6 +301,11 @@ void TfrmBillBase::SetBillState(int state)
         else
             w->setEnabled(writable);
     }
+    for (const HeadField &f : m_decl.head)
+        if (f.readOnly)
+            headControls.value(f.column)->setEnabled(false);
+    if (m_decl.searchHidden)
+        setActionOn(A::acSearch, false);
     gdDetail->setEditable(writable);
     const std::array<QToolButton *, 3> spare {tbAA, tbBB, tbCC};
     for (size_t i = 0; i < m_decl.spareButtons.size() && i < spare.size(); ++i) {

@@ -110,6 +110,39 @@ void TfrmOrderList::query()
     grdList->view()->setFocus();
 }
 
+TfrmMoveShopList::TfrmMoveShopList(AppContext &context, const BillKind &kind, QWidget *owner)
+    : TfrmSourceList(context, kind, owner)
+{
+    setObjectName(u"frmMoveShopList"_qs);
+    setWindowTitle(msg::MoveShopListCaption);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(grdList, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons);
+    grdList->setColumns({column(u"BillNo"_qs, u"订单号"_qs, 140), column(u"BillDate"_qs, u"单据日期"_qs, 90),
+        column(u"Code"_qs, u"货品代码"_qs, 90), column(u"Name"_qs, u"货品名称"_qs, 150),
+        column(u"MoveQuantity"_qs, u"配货数量"_qs, 80)});
+}
+
+bool TfrmMoveShopList::InitForm()
+{
+    if (!TfrmSourceList::InitForm())
+        return false;
+    query();
+    return true;
+}
+
+void TfrmMoveShopList::query()
+{
+    grdList->setRows(RowSet::fromResult(OpenDistributionLines(connection(), OutStoreId, InStoreId)));
+    if (grdList->rows().rowCount() > 0)
+        grdList->view()->setCurrentIndex(grdList->model()->index(0, 0));
+    grdList->view()->setFocus();
+}
+
 TfrmBuyList::TfrmBuyList(AppContext &context, const BillKind &kind, QWidget *owner)
     : TfrmSourceList(context, kind, owner)
     , dbdtStartDate(new QDateEdit(this))

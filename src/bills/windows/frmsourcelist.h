@@ -1,6 +1,7 @@
-// The small dialogs of the purchase and sales documents: the open-order chooser (purchase or sales orders of a
-// partner), the purchase and sale choosers (a partner's bills in a period) and the order entry, which proposes
-// quantities to order from a store's stock and what it sold and bought in a period.
+// The small dialogs of the purchase and sales documents and transfers: the open-order chooser (purchase or sales
+// orders of a partner), the purchase and sale choosers (a partner's bills in a period), the distribution chooser
+// and the order entry, which proposes quantities to order from a store's stock and what it sold and bought in a
+// period.
 #pragma once
 
 #include "frmbase.h"
@@ -71,6 +72,20 @@ class TfrmSaleList : public TfrmBuyList
     Q_OBJECT
 public:
     TfrmSaleList(tamsa::AppContext &context, const tamsa::bills::BillKind &kind, QWidget *owner = nullptr);
+};
+
+// "取配货单": the open lines of distributions from the sending store to the receiving one; returns the bill.
+class TfrmMoveShopList : public TfrmSourceList
+{
+    Q_OBJECT
+public:
+    TfrmMoveShopList(tamsa::AppContext &context, const tamsa::bills::BillKind &kind, QWidget *owner = nullptr);
+    bool InitForm() override;
+
+    qint64 OutStoreId = 0, InStoreId = 0;
+
+protected:
+    void query() override;
 };
 
 // "订货录入": the rows of a store's stock with what was sold and bought in the period; the quantities typed in

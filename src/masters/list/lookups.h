@@ -20,6 +20,7 @@ enum class LookupKind {
     PayType,
     Bank,
     SIOType,
+    IEType, // income and expense categories, by code
     Goods,
     Color,
     Size,

@@ -34,6 +34,17 @@ std::vector<ReportDeclaration> makeDeclarations()
         billList(u"frmSReturn"_qs, u"frmSReturnBillList"_qs, list),
         billList(u"frmCharge"_qs, u"frmChargeBillList"_qs, list),
         billList(u"frmAdjSalePrice"_qs, u"frmAdjSalePriceList"_qs, msg::AdjSalePriceListCaption),
+        billList(u"frmMove"_qs, u"frmMoveBillList"_qs, list),
+        billList(u"frmMoveShop"_qs, u"frmMoveShopBillList"_qs, msg::MoveShopBillListCaption),
+        billList(u"frmCheck"_qs, u"frmCheckBillList"_qs, list),
+        billList(u"frmStockInOut"_qs, u"frmStockInOutList"_qs, msg::StockInOutListCaption),
+        billList(u"frmCombine"_qs, u"frmCombineBillList"_qs, list),
+        billList(u"frmMMaterial"_qs, u"frmMMaterialList"_qs, list),
+        billList(u"frmPPlan"_qs, u"frmPPlanList"_qs, list),
+        billList(u"frmDrawItem"_qs, u"frmDrawItemList"_qs, list),
+        billList(u"frmExpense"_qs, u"frmExpenseBillList"_qs, msg::ExpenseListCaption),
+        billList(u"frmIncome"_qs, u"frmIncomeBillList"_qs, list),
+        billList(u"frmBankInOut"_qs, u"frmBankInOutList"_qs, list),
     };
     ReportDeclaration history;
     history.moduleCode = history.vTableId = u"frmHistoryBill"_qs;

@@ -127,7 +127,7 @@ std::vector<MenuItem> buildTable()
     t.push_back(w(u"收入支出类别"_qs, u"frmIEType"_qs, u"TfrmIEType"_qs, master(u"frmIEType"_qs)));
     t.push_back(w(u"库存报警设置"_qs, u"frmStoreAlarm"_qs, u"TfrmStoreAlarm"_qs, master(u"frmStoreAlarm"_qs)));
     t.push_back(sep());
-    t.push_back(w(u"初始库存录入"_qs, u"frmInitStock"_qs, u"TfrmInitStock"_qs));
+    t.push_back(w(u"初始库存录入"_qs, u"frmInitStock"_qs, u"TfrmInitStock"_qs, bill(u"frmInitStock"_qs)));
 
     in(u"mnuIN"_qs);
     t.push_back(w(u"进货订单"_qs, u"frmBOrder"_qs, u"TfrmBOrder"_qs, bill(u"frmBOrder"_qs)));
@@ -185,18 +185,18 @@ std::vector<MenuItem> buildTable()
     t.push_back(w(u"应收帐簿明细(往来对帐--按货品)"_qs, u"frmRptChargeDetail"_qs, u"TfrmRptChargeDetail"_qs));
 
     in(u"mnuProduction"_qs);
-    t.push_back(w(u"组装模型(配料单)"_qs, u"frmMMaterial"_qs, u"TfrmMMaterial"_qs));
-    t.push_back(w(u"生产计划单"_qs, u"frmPPlan"_qs, u"TfrmPPlan"_qs));
-    t.push_back(w(u"领料单"_qs, u"frmDrawItem"_qs, u"TfrmDrawItem"_qs));
-    t.push_back(w(u"组装与拆卸"_qs, u"frmCombine"_qs, u"TfrmCombine"_qs));
+    t.push_back(w(u"组装模型(配料单)"_qs, u"frmMMaterial"_qs, u"TfrmMMaterial"_qs, bill(u"frmMMaterial"_qs)));
+    t.push_back(w(u"生产计划单"_qs, u"frmPPlan"_qs, u"TfrmPPlan"_qs, bill(u"frmPPlan"_qs)));
+    t.push_back(w(u"领料单"_qs, u"frmDrawItem"_qs, u"TfrmDrawItem"_qs, bill(u"frmDrawItem"_qs)));
+    t.push_back(w(u"组装与拆卸"_qs, u"frmCombine"_qs, u"TfrmCombine"_qs, bill(u"frmCombine"_qs)));
 
     in(u"mnuStock"_qs);
-    t.push_back(w(u"仓库调拨单"_qs, u"frmMove"_qs, u"TfrmMove"_qs));
-    t.push_back(w(u"库存盘点"_qs, u"frmCheck"_qs, u"TfrmCheckStock"_qs));
-    t.push_back(w(u"其他出入库"_qs, u"frmStockInOut"_qs, u"TfrmStockInOut"_qs));
-    t.push_back(w(u"配货单"_qs, u"frmMoveShop"_qs, u"TfrmMoveShop"_qs));
-    t.push_back(w(u"组装模型(配料单)"_qs, u"frmMMaterial"_qs, u"TfrmMMaterial"_qs));
-    t.push_back(w(u"组装与拆卸"_qs, u"frmCombine"_qs, u"TfrmCombine"_qs));
+    t.push_back(w(u"仓库调拨单"_qs, u"frmMove"_qs, u"TfrmMove"_qs, bill(u"frmMove"_qs)));
+    t.push_back(w(u"库存盘点"_qs, u"frmCheck"_qs, u"TfrmCheckStock"_qs, bill(u"frmCheck"_qs)));
+    t.push_back(w(u"其他出入库"_qs, u"frmStockInOut"_qs, u"TfrmStockInOut"_qs, bill(u"frmStockInOut"_qs)));
+    t.push_back(w(u"配货单"_qs, u"frmMoveShop"_qs, u"TfrmMoveShop"_qs, bill(u"frmMoveShop"_qs)));
+    t.push_back(w(u"组装模型(配料单)"_qs, u"frmMMaterial"_qs, u"TfrmMMaterial"_qs, bill(u"frmMMaterial"_qs)));
+    t.push_back(w(u"组装与拆卸"_qs, u"frmCombine"_qs, u"TfrmCombine"_qs, bill(u"frmCombine"_qs)));
     t.push_back(sep());
     t.push_back(w(u"当前库存明细表"_qs, u"frmRptStock_Curr"_qs, u"TfrmRptStock_Curr"_qs));
     t.push_back(w(u"当前库存明细表(分颜色尺码)"_qs, u"frmRptStockDetail_CS"_qs, u"TfrmRptStockDetail_CS"_qs));
@@ -218,9 +218,9 @@ std::vector<MenuItem> buildTable()
     t.push_back(w(u"库存积压报警(分仓库)"_qs, u"frmRptStockOver_D"_qs, u"TfrmRptStockOver_D"_qs));
 
     in(u"mnuBank"_qs);
-    t.push_back(w(u"费用开支"_qs, u"frmExpense"_qs, u"TfrmExpense"_qs));
-    t.push_back(w(u"其它收入"_qs, u"frmIncome"_qs, u"TfrmIncome"_qs));
-    t.push_back(w(u"银行存取款"_qs, u"frmBankInOut"_qs, u"TfrmBankInOut"_qs));
+    t.push_back(w(u"费用开支"_qs, u"frmExpense"_qs, u"TfrmExpense"_qs, bill(u"frmExpense"_qs)));
+    t.push_back(w(u"其它收入"_qs, u"frmIncome"_qs, u"TfrmIncome"_qs, bill(u"frmIncome"_qs)));
+    t.push_back(w(u"银行存取款"_qs, u"frmBankInOut"_qs, u"TfrmBankInOut"_qs, bill(u"frmBankInOut"_qs)));
     t.push_back(sep());
     t.push_back(w(u"现金银行汇总表"_qs, u"frmRptBank_T"_qs, u"TfrmRptBank_T"_qs));
     t.push_back(w(u"现金银行明细表"_qs, u"frmRptBank_D"_qs, u"TfrmRptBank_D"_qs));

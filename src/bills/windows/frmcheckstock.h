@@ -1,0 +1,67 @@
+// The stock count window. "开始盘点" (the new button) opens a count of one store, of one goods category or all its
+// goods, with the snapshot of its book stock; counts are typed and saved as often as wanted without touching stock;
+// "审核盘点" audits the count, partly (goods not counted keep their stock) or fully (their stock goes to 0), and
+// "取消盘点" throws it away. While a count is open the window shows it and no other can start. Everything goes
+// through the count's engine (stockcheck.h).
+#pragma once
+
+#include "frmbill.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+class TfrmCheckStock : public TfrmBill
+{
+    Q_OBJECT
+public:
+    TfrmCheckStock(
+        tamsa::AppContext &context, const tamsa::bills::BillWindowKind &declaration, QWidget *owner = nullptr);
+
+    bool InitForm() override;
+    void SetBillState(int state) override;
+
+    // Opens a count of `storeId` (goods of category `typeCode` exactly; all goods when empty) and edits it.
+    void startCount(qint64 storeId, const QString &typeCode);
+    // Audits the open count on show, saving it first while it is edited; `fullCount` zeroes the goods not counted.
+    void auditCount(bool fullCount);
+    // Asks, then throws the open count away with its snapshot.
+    void cancelCount();
+
+    bool NoOpenCheck = true;
+    QLabel *lblStatus;
+
+private:
+    void refreshOpenCheck();
+};
+
+// "选择盘点仓库和商品": the store to count and, optionally, the goods category code.
+class TfrmSelectCheck : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmSelectCheck(tamsa::Connection &connection, QWidget *owner = nullptr);
+
+    QComboBox *lkcmbStore;
+    QLineEdit *edtGoodsTypeName;
+    QPushButton *btnOK, *btnCancel;
+    bool Confirmed = false;
+    qint64 StoreId = 0;
+    QString TypeCode;
+};
+
+// "选择操作方式": a partial or a full count; Choice is -1 when cancelled.
+class TfrmOptionsB_Chk : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmOptionsB_Chk(QWidget *owner = nullptr);
+
+    QRadioButton *rbPartial, *rbFull;
+    QPushButton *btnOK, *btnCancel;
+    int Choice = -1;
+};

@@ -1,0 +1,499 @@
+// The stock, production, cash and bank windows offscreen on an account database, as the administrator: each opens
+// from its menu item and saves a small bill that reads back as typed; the count window starts, saves and audits a
+// count; a transfer takes the open lines of a distribution; and the windows' own refusals.
+#include "accounttemplate.h"
+#include "billengine.h"
+#include "billtestdata.h"
+#include "datagrid.h"
+#include "frmcheckstock.h"
+#include "frmmoveshop.h"
+#include "frmsourcelist.h"
+#include "menutable.h"
+#include "messages.h"
+#include "nextdialog.h"
+#include "questions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace tamsa;
+using namespace tamsa::bills;
+using namespace tamsa::test;
+
+namespace {
+
+class StockWindows : public testing::Test
+{
+protected:
+    StockWindows()
+        : ctx {db.connection(), session}
+    {
+        qputenv("TAMSA_CONNECTION_INI", dir.filePath(u"Connection.ini"_qs).toUtf8());
+        session.operatorCode = u"01"_qs;
+        session.operatorName = u"系统管理员"_qs;
+        session.loginTime = QDateTime::currentDateTime();
+        seedBillMasters(c);
+        c.execScript(u"insert into B_Goods (GoodsId, Code, Name, CSOptions, IsStock) values (5, '00005', '礼盒', 0, 1);"
+                     "update B_Goods set CPrice = 2.5, SPrice1 = 4 where GoodsId = 1;"
+                     "insert into B_SIOType (TypeId, Code, Name, IsIn) values (91, '91', '借进测试', 1);"
+                     "insert into B_IEType (Code, Name) values ('T1', '房租');"
+                     "insert into B_Department (DptId, Code, Name) values (91, 'D91', '车间');"
+                     "insert into B_Employ (EmployId, Code, Name, DptId) values (91, 'E91', '张三', 91);"_qs);
+        previousAnswerer = setQuestionAnswerer([](QWidget *, const QString &, const QString &, int) { return true; });
+    }
+    ~StockWindows() override { setQuestionAnswerer(previousAnswerer); }
+
+    // The window of `module` as its menu item opens it.
+    std::unique_ptr<TfrmBill> fromMenu(const QString &module)
+    {
+        const MenuItem *item = findMenuItem(module);
+        EXPECT_NE(item, nullptr) << qPrintable(module);
+        if (!item)
+            return {};
+        EXPECT_TRUE(item->enabled()) << qPrintable(module);
+        std::unique_ptr<TfrmBill> w(qobject_cast<TfrmBill *>(item->factory(ctx, nullptr)));
+        EXPECT_NE(w, nullptr) << qPrintable(module);
+        if (w)
+            w->show();
+        return w;
+    }
+    QStringList texts() const
+    {
+        QStringList t;
+        for (const auto &m : sink.messages)
+            t << m.text;
+        return t;
+    }
+    static int columnOf(DataGrid *grid, const QString &field)
+    {
+        const auto &columns = grid->model()->columns();
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns.at(i).field.compare(field, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    static void typeCell(TfrmBill &w, int row, const QString &field, const QString &text)
+    {
+        const int column = columnOf(w.gdDetail, field);
+        ASSERT_GE(column, 0) << qPrintable(field);
+        const QModelIndex index = w.gdDetail->model()->index(row, column);
+        ASSERT_TRUE(w.gdDetail->model()->setData(index, text, Qt::EditRole)) << qPrintable(field);
+        QCoreApplication::processEvents();
+    }
+    static void typeHead(TfrmBill &w, const QString &column, const QString &text)
+    {
+        auto *edit = qobject_cast<QLineEdit *>(w.headControls.value(column));
+        ASSERT_NE(edit, nullptr) << qPrintable(column);
+        edit->setText(text);
+    }
+    static QString text(const SqlValue &v)
+    {
+        return std::holds_alternative<Decimal>(v) ? std::get<Decimal>(v).normalized().toString() : toText(v).trimmed();
+    }
+    QString value(const QString &sql, const Params &params = {}) { return scalar(c, sql, params); }
+
+    QTemporaryDir dir;
+    TestDatabase db {accountTemplate()};
+    Connection &c = db.connection();
+    Session session;
+    AppContext ctx;
+    RecordingSink sink;
+    QuestionAnswerer previousAnswerer;
+};
+
+using Values = QList<QPair<QString, QString>>;
+
+} // namespace
+
+// Each window from its menu item: a new bill with its head and one line, saved without a message, reads back from
+// the database with the values typed, and shows the names of what its lines store.
+TEST_F(StockWindows, EveryDocumentOpensFromItsMenuItemAndSavesABill)
+{
+    const auto goodsLine = [](const QString &quantityField, const QString &quantity) {
+        return [=](TfrmBill &w) {
+            typeCell(w, 0, u"Code"_qs, u"00001"_qs);
+            typeCell(w, 0, quantityField, quantity);
+        };
+    };
+    struct Case
+    {
+        QString module;
+        std::function<void(TfrmBill &)> head, lines;
+        Values storedHead, storedLine; // column, expected text ("" for none)
+        Values shownLine {};
+    };
+    const auto set = [](const Values &ids) {
+        return [ids](TfrmBill &w) {
+            for (const auto &[column, id] : ids)
+                w.document().head().set(column, id.toLongLong());
+        };
+    };
+    const Case cases[] = {
+        {u"frmInitStock"_qs, set({{u"StoreId"_qs, u"1"_qs}}),
+            [&](TfrmBill &w) {
+                goodsLine(u"Quantity"_qs, u"10"_qs)(w);
+                typeCell(w, 0, u"Price"_qs, u"2.5"_qs);
+            },
+            {{u"StoreId"_qs, u"1"_qs}, {u"Amount"_qs, u"25"_qs}},
+            {{u"Quantity"_qs, u"10"_qs}, {u"Amount"_qs, u"25"_qs}}},
+        {u"frmMove"_qs, set({{u"OutStoreId"_qs, u"1"_qs}, {u"InStoreId"_qs, u"2"_qs}}),
+            goodsLine(u"Quantity"_qs, u"3"_qs), {{u"InStoreId"_qs, u"2"_qs}, {u"Amount"_qs, u"7.5"_qs}},
+            {{u"Quantity"_qs, u"3"_qs}, {u"CPrice"_qs, u"2.5"_qs}, {u"SAmount"_qs, u"12"_qs}}},
+        {u"frmStockInOut"_qs,
+            [&](TfrmBill &w) {
+                set({{u"TypeId"_qs, u"91"_qs}, {u"StoreId"_qs, u"1"_qs}, {u"EmployId"_qs, u"91"_qs}})(w);
+                typeHead(w, u"RSUnit"_qs, u"甲厂"_qs);
+            },
+            goodsLine(u"Quantity"_qs, u"2"_qs), {{u"RSUnit"_qs, u"甲厂"_qs}, {u"IsIn"_qs, u"1"_qs}},
+            {{u"Quantity"_qs, u"2"_qs}}},
+        {u"frmMMaterial"_qs,
+            [&](TfrmBill &w) {
+                set({{u"GoodsId"_qs, u"5"_qs}})(w);
+                typeHead(w, u"Quantity"_qs, u"1"_qs);
+                typeHead(w, u"SelfCode"_qs, u"M-1"_qs);
+            },
+            goodsLine(u"Quantity"_qs, u"2"_qs), {{u"GoodsId"_qs, u"5"_qs}, {u"SelfCode"_qs, u"M-1"_qs}},
+            {{u"Quantity"_qs, u"2"_qs}}},
+        {u"frmCombine"_qs,
+            [&](TfrmBill &w) {
+                set({{u"StoreId"_qs, u"1"_qs}, {u"GoodsId"_qs, u"5"_qs}})(w);
+                typeHead(w, u"Quantity"_qs, u"2"_qs);
+            },
+            goodsLine(u"Quantity"_qs, u"4"_qs),
+            {{u"IsCombine"_qs, u"1"_qs}, {u"Amount"_qs, u"10"_qs}, {u"Price"_qs, u"5"_qs}},
+            {{u"Quantity"_qs, u"4"_qs}, {u"Price"_qs, u"2.5"_qs}}},
+        {u"frmPPlan"_qs, [&](TfrmBill &w) { typeHead(w, u"SelfCode"_qs, u"P-1"_qs); },
+            [&](TfrmBill &w) {
+                goodsLine(u"Quantity"_qs, u"5"_qs)(w);
+                w.document().lines().setValue(0, u"DptId"_qs, qint64(91));
+            },
+            {{u"SelfCode"_qs, u"P-1"_qs}},
+            {{u"Quantity"_qs, u"5"_qs}, {u"Amount"_qs, u"12.5"_qs}, {u"DptId"_qs, u"91"_qs}},
+            {{u"DptName"_qs, u"车间"_qs}}},
+        {u"frmDrawItem"_qs, set({{u"StoreId"_qs, u"1"_qs}, {u"DptId"_qs, u"91"_qs}}),
+            goodsLine(u"Quantity"_qs, u"1"_qs), {{u"DptId"_qs, u"91"_qs}},
+            {{u"Quantity"_qs, u"1"_qs}, {u"CPrice"_qs, u"2.5"_qs}}},
+        {u"frmMoveShop"_qs,
+            [&](TfrmBill &w) {
+                set({{u"OutStoreId"_qs, u"1"_qs}})(w);
+                typeHead(w, u"ToShopStoreCode"_qs, u"02"_qs);
+            },
+            [](TfrmBill &w) { typeCell(w, 0, u"Code"_qs, u"00001"_qs); },
+            {{u"ToShopStoreCode"_qs, u"02"_qs}, {u"SelectType"_qs, u"0"_qs}},
+            {{u"GoodsId"_qs, u"1"_qs}, {u"ColorId"_qs, u"-1"_qs}, {u"OutStoreId"_qs, u"1"_qs}},
+            {{u"OutStoreName"_qs, u"总仓"_qs}}},
+        {u"frmExpense"_qs, set({{u"BankId"_qs, u"1"_qs}}),
+            [](TfrmBill &w) {
+                w.document().lines().setValue(0, u"IETypeCode"_qs, u"T1"_qs);
+                typeCell(w, 0, u"Amount"_qs, u"30"_qs);
+            },
+            {{u"BankId"_qs, u"1"_qs}, {u"Amount"_qs, u"30"_qs}},
+            {{u"IETypeCode"_qs, u"T1"_qs}, {u"Amount"_qs, u"30"_qs}}, {{u"IETypeName"_qs, u"房租"_qs}}},
+        {u"frmIncome"_qs, set({{u"BankId"_qs, u"2"_qs}}),
+            [](TfrmBill &w) {
+                w.document().lines().setValue(0, u"IETypeCode"_qs, u"T1"_qs);
+                typeCell(w, 0, u"Amount"_qs, u"20"_qs);
+            },
+            {{u"Amount"_qs, u"20"_qs}}, {{u"Amount"_qs, u"20"_qs}}, {{u"IETypeName"_qs, u"房租"_qs}}},
+        {u"frmBankInOut"_qs,
+            [&](TfrmBill &w) {
+                set({{u"OutBankId"_qs, u"1"_qs}, {u"InBankId"_qs, u"2"_qs}})(w);
+                typeHead(w, u"Amount"_qs, u"100"_qs);
+            },
+            [](TfrmBill &) {}, {{u"Amount"_qs, u"100"_qs}, {u"InBankId"_qs, u"2"_qs}}, {}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.module.toStdString());
+        auto w = fromMenu(k.module);
+        ASSERT_NE(w, nullptr);
+        w->action(CommonAction::acNew)->trigger();
+        k.head(*w);
+        k.lines(*w);
+        sink.messages.clear();
+        w->action(CommonAction::acSave)->trigger();
+        EXPECT_EQ(texts(), QStringList {});
+        ASSERT_EQ(w->state(), TfrmBillBase::Browsing);
+        const auto stored = LoadBill(c, w->document().kind(), w->CurrentBillNo);
+        ASSERT_TRUE(stored.has_value());
+        for (const auto &[column, expected] : k.storedHead)
+            EXPECT_EQ(text(stored->head.get(column)), expected) << qPrintable(column);
+        ASSERT_EQ(stored->lines.size(), k.storedLine.isEmpty() ? 0U : 1U);
+        for (const auto &[column, expected] : k.storedLine)
+            EXPECT_EQ(text(stored->lines.front().row.get(column)), expected) << qPrintable(column);
+        for (const auto &[column, expected] : k.shownLine)
+            EXPECT_EQ(text(w->document().lines().value(0, column)), expected) << qPrintable(column);
+    }
+    EXPECT_EQ(replayMismatches(c), QStringList {});
+}
+
+// The count window: start (the new button) over store 1, a count typed and saved without touching stock, the
+// unaudited count refused for delete, the audit posting the difference, and a second start allowed again.
+TEST_F(StockWindows, CountStartsSavesAndAudits)
+{
+    Bill init = billHead(0, 1);
+    init.head.remove(u"SupplierId"_qs);
+    init.lines.push_back(billLine(1, "10", "2.5"));
+    BillContext context;
+    context.operatorName = session.operatorName;
+    ASSERT_TRUE(SaveBill(c, *findBillKind(u"InitStock"_qs), init, context).ok);
+
+    auto w = fromMenu(u"frmCheck"_qs);
+    auto *count = qobject_cast<TfrmCheckStock *>(w.get());
+    ASSERT_NE(count, nullptr);
+    EXPECT_TRUE(count->NoOpenCheck);
+    EXPECT_TRUE(count->action(CommonAction::acNew)->isEnabled());
+    EXPECT_FALSE(count->tbBB->isEnabled());
+    onNextDialog<TfrmSelectCheck>([](TfrmSelectCheck &d) {
+        d.lkcmbStore->setCurrentIndex(d.lkcmbStore->findText(u"总仓"_qs));
+        d.btnOK->click();
+    });
+    count->action(CommonAction::acNew)->trigger();
+    ASSERT_EQ(count->state(), TfrmBillBase::Editing);
+    EXPECT_FALSE(count->NoOpenCheck);
+    EXPECT_TRUE(count->lblStatus->isVisibleTo(count));
+    typeCell(*count, 0, u"Code"_qs, u"00001"_qs);
+    typeCell(*count, 0, u"RealQty"_qs, u"7"_qs);
+    count->action(CommonAction::acSave)->trigger();
+    EXPECT_EQ(texts(), QStringList {});
+    ASSERT_EQ(count->state(), TfrmBillBase::Browsing);
+    EXPECT_EQ(value(u"select trim_scale(Quantity) from D_Stock where GoodsId = 1 and StoreId = 1"_qs), u"10"_qs);
+    EXPECT_EQ(text(count->document().lines().value(0, u"AccountQty"_qs)), u"10"_qs);
+    EXPECT_EQ(text(count->document().lines().value(0, u"Quantity"_qs)), u"-3"_qs);
+    EXPECT_FALSE(count->action(CommonAction::acNew)->isEnabled());
+    EXPECT_TRUE(count->tbBB->isEnabled());
+
+    // A second window opens on the open count.
+    auto again = fromMenu(u"frmCheck"_qs);
+    EXPECT_EQ(again->CurrentBillNo, count->CurrentBillNo);
+    EXPECT_FALSE(again->action(CommonAction::acNew)->isEnabled());
+    again.reset();
+
+    onNextDialog<TfrmOptionsB_Chk>([](TfrmOptionsB_Chk &d) { d.btnOK->click(); });
+    count->tbBB->click();
+    EXPECT_EQ(texts(), QStringList {});
+    EXPECT_EQ(value(u"select trim_scale(Quantity) from D_Stock where GoodsId = 1 and StoreId = 1"_qs), u"7"_qs);
+    EXPECT_EQ(value(u"select IsFinish from D_Check where BillNo = $1"_qs, {count->CurrentBillNo}), u"1"_qs);
+    EXPECT_TRUE(count->NoOpenCheck);
+    EXPECT_TRUE(count->action(CommonAction::acNew)->isEnabled());
+    EXPECT_FALSE(count->lblStatus->isVisibleTo(count));
+    EXPECT_EQ(replayMismatches(c), QStringList {});
+}
+
+// An open count is cancelled, never deleted; an audited one is deleted with its difference taken back.
+TEST_F(StockWindows, CountCancelAndDelete)
+{
+    auto w = fromMenu(u"frmCheck"_qs);
+    auto *count = qobject_cast<TfrmCheckStock *>(w.get());
+    ASSERT_NE(count, nullptr);
+    count->startCount(1, QString());
+    typeCell(*count, 0, u"Code"_qs, u"00001"_qs);
+    typeCell(*count, 0, u"RealQty"_qs, u"4"_qs);
+    count->action(CommonAction::acSave)->trigger();
+    const QString open = count->CurrentBillNo;
+    ASSERT_FALSE(open.isEmpty());
+    // The delete action is off while a count is open; the engine refuses it all the same.
+    EXPECT_FALSE(count->action(CommonAction::acDel)->isEnabled());
+    count->deleteBill();
+    EXPECT_EQ(texts(), QStringList {msg::CheckNotAuditedNoDelete});
+    sink.messages.clear();
+    count->cancelCount();
+    EXPECT_EQ(value(u"select count(*) from D_Check"_qs), u"0"_qs);
+    EXPECT_EQ(value(u"select count(*) from D_TmpStock"_qs), u"0"_qs);
+    EXPECT_TRUE(count->NoOpenCheck);
+
+    count->startCount(1, QString());
+    typeCell(*count, 0, u"Code"_qs, u"00001"_qs);
+    typeCell(*count, 0, u"RealQty"_qs, u"4"_qs);
+    count->auditCount(false);
+    EXPECT_EQ(value(u"select trim_scale(Quantity) from D_Stock where GoodsId = 1 and StoreId = 1"_qs), u"4"_qs);
+    count->deleteBill();
+    EXPECT_EQ(texts(), QStringList {});
+    EXPECT_EQ(value(u"select trim_scale(Quantity) from D_Stock where GoodsId = 1 and StoreId = 1"_qs), u"0"_qs);
+    EXPECT_EQ(replayMismatches(c), QStringList {});
+}
+
+// "配货单" in a transfer: refused unless editing with both stores; otherwise the chosen distribution's open lines
+// for the receiving shop become lines, and saving records what was taken.
+TEST_F(StockWindows, TransferTakesADistribution)
+{
+    BillContext context;
+    context.operatorName = session.operatorName;
+    Bill init = billHead(0, 1);
+    init.head.remove(u"SupplierId"_qs);
+    init.lines.push_back(billLine(1, "10", "2.5"));
+    ASSERT_TRUE(SaveBill(c, *findBillKind(u"InitStock"_qs), init, context).ok);
+    Bill plan;
+    plan.head.set(u"BillDate"_qs, QDate::currentDate());
+    plan.head.set(u"OutStoreId"_qs, qint64(1));
+    plan.head.set(u"ToShopStoreCode"_qs, u"02"_qs);
+    BillLine line;
+    line.row.set(u"GoodsId"_qs, qint64(1));
+    line.row.set(u"ColorId"_qs, qint64(-1));
+    line.row.set(u"SizeId"_qs, qint64(-1));
+    Row shop;
+    shop.set(u"StoreId"_qs, qint64(2));
+    shop.set(u"MoveQuantity"_qs, *Decimal::parse(u"4"_qs));
+    line.cs.push_back(shop);
+    plan.lines.push_back(line);
+    const BillOutcome saved = SaveBill(c, *findBillKind(u"MoveShop"_qs), plan, context);
+    ASSERT_TRUE(saved.ok) << qPrintable(saved.message);
+
+    auto w = fromMenu(u"frmMove"_qs);
+    w->tbAA->click();
+    EXPECT_EQ(texts(), QStringList {msg::MoveNotEditingNoPick});
+    sink.messages.clear();
+    w->action(CommonAction::acNew)->trigger();
+    w->document().head().set(u"OutStoreId"_qs, qint64(1));
+    w->tbAA->click();
+    EXPECT_EQ(texts(), QStringList {msg::MoveStoresFirst});
+    sink.messages.clear();
+    w->document().head().set(u"InStoreId"_qs, qint64(2));
+    QString listed;
+    onNextDialog<TfrmMoveShopList>([&](TfrmMoveShopList &d) {
+        listed = d.grdList->rows().text(0, u"BillNo"_qs) + u' ' + text(d.grdList->rows().value(0, u"MoveQuantity"_qs));
+        d.btnOK->click();
+    });
+    w->tbAA->click();
+    EXPECT_EQ(listed, saved.billNo + u" 4"_qs);
+    EXPECT_EQ(w->document().lines().text(0, u"PhBillNo"_qs), saved.billNo);
+    EXPECT_EQ(text(w->document().lines().value(0, u"Quantity"_qs)), u"4"_qs);
+    EXPECT_EQ(text(w->document().lines().value(0, u"Amount"_qs)), u"10"_qs);
+    w->action(CommonAction::acSave)->trigger();
+    EXPECT_EQ(texts(), QStringList {});
+    EXPECT_EQ(
+        value(u"select trim_scale(TakeQty) from D_MoveShopCSDetail where BillNo = $1"_qs, {saved.billNo}), u"4"_qs);
+    // Taken in full, it is offered no more.
+    w->action(CommonAction::acNew)->trigger();
+    w->document().head().set(u"OutStoreId"_qs, qint64(1));
+    w->document().head().set(u"InStoreId"_qs, qint64(2));
+    int offered = -1;
+    onNextDialog<TfrmMoveShopList>([&](TfrmMoveShopList &d) { offered = d.grdList->rows().rowCount(); });
+    w->tbAA->click();
+    EXPECT_EQ(offered, 0);
+    EXPECT_EQ(replayMismatches(c), QStringList {});
+}
+
+// The windows' own refusals come from the engine's checks, as the operator sees them.
+TEST_F(StockWindows, Refusals)
+{
+    struct Case
+    {
+        QString module;
+        Values ids;
+        QString amount;
+        QString message;
+    };
+    const Case cases[] = {
+        {u"frmMove"_qs, {{u"OutStoreId"_qs, u"1"_qs}, {u"InStoreId"_qs, u"1"_qs}}, {}, msg::MoveSameStore},
+        {u"frmMove"_qs, {{u"InStoreId"_qs, u"1"_qs}}, {}, msg::MoveOutStoreEmpty},
+        {u"frmBankInOut"_qs, {{u"OutBankId"_qs, u"1"_qs}, {u"InBankId"_qs, u"2"_qs}}, u"0"_qs, msg::BankAmountZero},
+        {u"frmBankInOut"_qs, {{u"OutBankId"_qs, u"1"_qs}, {u"InBankId"_qs, u"1"_qs}}, u"5"_qs, msg::BankSameAccount},
+        {u"frmExpense"_qs, {}, {}, msg::ExpenseBankEmpty},
+        {u"frmStockInOut"_qs, {{u"StoreId"_qs, u"1"_qs}}, {}, msg::InOutTypeEmpty},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.message.toStdString());
+        auto w = fromMenu(k.module);
+        ASSERT_NE(w, nullptr);
+        w->action(CommonAction::acNew)->trigger();
+        for (const auto &[column, id] : k.ids)
+            w->document().head().set(column, id.toLongLong());
+        if (!k.amount.isEmpty())
+            typeHead(*w, u"Amount"_qs, k.amount);
+        sink.messages.clear();
+        w->action(CommonAction::acSave)->trigger();
+        EXPECT_EQ(texts(), QStringList {k.message});
+        EXPECT_EQ(w->state(), TfrmBillBase::Editing);
+    }
+}
+
+// A draw above the store's stock warns with what is available and keeps the quantity; an in/out bill shows its
+// type's direction.
+TEST_F(StockWindows, DrawWarningAndInOutDirection)
+{
+    BillContext context;
+    context.operatorName = session.operatorName;
+    Bill init = billHead(0, 1);
+    init.head.remove(u"SupplierId"_qs);
+    init.lines.push_back(billLine(1, "5", "2.5"));
+    ASSERT_TRUE(SaveBill(c, *findBillKind(u"InitStock"_qs), init, context).ok);
+
+    auto draw = fromMenu(u"frmDrawItem"_qs);
+    draw->action(CommonAction::acNew)->trigger();
+    draw->document().head().set(u"StoreId"_qs, qint64(1));
+    typeCell(*draw, 0, u"Code"_qs, u"00001"_qs);
+    typeCell(*draw, 0, u"Quantity"_qs, u"5"_qs);
+    EXPECT_EQ(texts(), QStringList {});
+    typeCell(*draw, 0, u"Quantity"_qs, u"8"_qs);
+    EXPECT_EQ(texts(), QStringList {msg::DrawOverStock.arg(u"5"_qs)});
+    EXPECT_EQ(text(draw->document().lines().value(0, u"Quantity"_qs)), u"8"_qs);
+
+    auto inout = fromMenu(u"frmStockInOut"_qs);
+    inout->action(CommonAction::acNew)->trigger();
+    inout->document().head().set(u"TypeId"_qs, qint64(91));
+    inout->document().head().set(u"StoreId"_qs, qint64(1));
+    typeHead(*inout, u"RSUnit"_qs, u"甲厂"_qs);
+    typeCell(*inout, 0, u"Code"_qs, u"00001"_qs);
+    typeCell(*inout, 0, u"Quantity"_qs, u"1"_qs);
+    inout->action(CommonAction::acSave)->trigger();
+    ASSERT_EQ(inout->state(), TfrmBillBase::Browsing);
+    EXPECT_EQ(qobject_cast<QLineEdit *>(inout->headControls.value(u"IOType"_qs))->text(), msg::InOutIncoming);
+    c.exec(u"update B_SIOType set IsIn = 0 where TypeId = 91"_qs);
+    inout->openBill(inout->CurrentBillNo);
+    EXPECT_EQ(qobject_cast<QLineEdit *>(inout->headControls.value(u"IOType"_qs))->text(), msg::InOutOutgoing);
+}
+
+// The distribution window: the shops of "02,99,01" are two (99 is no store), "查询" proposes what the distributing
+// store holds with each shop's stock, the quantity typed for a shop is stored as its per-shop row and shown again.
+TEST_F(StockWindows, DistributionShopsAndProposal)
+{
+    BillContext context;
+    context.operatorName = session.operatorName;
+    Bill init = billHead(0, 1);
+    init.head.remove(u"SupplierId"_qs);
+    init.lines.push_back(billLine(1, "10", "2.5"));
+    ASSERT_TRUE(SaveBill(c, *findBillKind(u"InitStock"_qs), init, context).ok);
+
+    auto w = fromMenu(u"frmMoveShop"_qs);
+    auto *shop = qobject_cast<TfrmMoveShop *>(w.get());
+    ASSERT_NE(shop, nullptr);
+    shop->action(CommonAction::acNew)->trigger();
+    shop->document().head().set(u"OutStoreId"_qs, qint64(1));
+    typeHead(*shop, u"ToShopStoreCode"_qs, u"02,99,01"_qs);
+    qobject_cast<QDateEdit *>(shop->headControls.value(u"SStarDate"_qs))->setDate(QDate::currentDate().addDays(-30));
+    qobject_cast<QDateEdit *>(shop->headControls.value(u"SEndDate"_qs))->setDate(QDate::currentDate());
+    shop->resolveShops();
+    ASSERT_EQ(shop->Shops.size(), 2);
+    EXPECT_EQ(shop->Shops.at(0).name, u"门店"_qs);
+    EXPECT_EQ(shop->Shops.at(1).name, u"总仓"_qs);
+    shop->chkStockQty->setChecked(true);
+    shop->chkSaleQty->setChecked(true);
+    EXPECT_EQ(shop->selectType(), 3);
+    shop->chkSaleQty->setChecked(false);
+    shop->Button1->click();
+    EXPECT_EQ(shop->document().lines().text(0, u"Code"_qs), u"00001"_qs);
+    EXPECT_EQ(text(shop->document().lines().value(0, u"Shop2StockQty"_qs)), u"10"_qs);
+    EXPECT_EQ(text(shop->document().lines().value(0, u"Shop1StockQty"_qs)), u"0"_qs);
+    EXPECT_FALSE(shop->document().lineHasGoods(1));
+    typeCell(*shop, 0, u"Shop1MoveQty"_qs, u"4"_qs);
+    shop->action(CommonAction::acSave)->trigger();
+    EXPECT_EQ(texts(), QStringList {});
+    ASSERT_EQ(shop->state(), TfrmBillBase::Browsing);
+    EXPECT_EQ(value(u"select trim_scale(MoveQuantity) from D_MoveShopCSDetail where BillNo = $1 and StoreId = 2"_qs,
+                  {shop->CurrentBillNo}),
+        u"4"_qs);
+    EXPECT_EQ(value(u"select trim_scale(StoreQty) from D_MoveShopCSDetail where BillNo = $1 and StoreId = 1"_qs,
+                  {shop->CurrentBillNo}),
+        u"10"_qs);
+    EXPECT_EQ(text(shop->document().lines().value(0, u"Shop1MoveQty"_qs)), u"4"_qs);
+}
