@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -216,6 +217,13 @@ TEST_F(StockWindows, EveryDocumentOpensFromItsMenuItemAndSavesABill)
         SCOPED_TRACE(k.module.toStdString());
         auto w = fromMenu(k.module);
         ASSERT_NE(w, nullptr);
+        // Only goods lines have the colour-size display and bar-code entry.
+        const bool goods = w->document().kind().goodsLines;
+        for (QAction *a : w->toolBar()->actions())
+            if (w->toolBar()->widgetForAction(a) == w->tbShowStyle) {
+                EXPECT_EQ(a->isVisible(), goods);
+            }
+        EXPECT_EQ(w->mnuBarCodeInput->isVisible(), goods);
         w->action(CommonAction::acNew)->trigger();
         k.head(*w);
         k.lines(*w);

@@ -35,6 +35,7 @@
 #include <QScopeGuard>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -154,6 +155,13 @@ TfrmBill::TfrmBill(AppContext &context, const BillWindowKind &declaration, QWidg
         });
     });
     tbShowStyle->setText(mnuTotalColorSize->text());
+    // Category, bank and per-shop lines have no colour-size display and no bar-code entry.
+    if (!declaration.kind().goodsLines) {
+        for (QAction *a : tlbFunction->actions())
+            if (tlbFunction->widgetForAction(a) == tbShowStyle)
+                a->setVisible(false);
+        mnuBarCodeInput->setVisible(false);
+    }
 
     // Edits are handled once the grid has finished its own work (a chooser may open from them).
     connect(gdDetail->model(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &index) {
