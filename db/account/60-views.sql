@@ -2,7 +2,7 @@
 -- file is also the upgrade's View.dat. Sales views cover both sales kinds; BillType carries the kind's Chinese name.
 
 set client_min_messages = warning;
-drop view if exists vStockCS, vstock, vPayBuyBill, vChargeSaleBill, vBuyCS, vSaleCS, vSale, vSaleDetailCS,
+drop view if exists vBuyReport, vSaleReport, vStockCS, vstock, vPayBuyBill, vChargeSaleBill, vBuyCS, vSaleCS, vSale, vSaleDetailCS,
     vSaleDetail, O_SaleDetail, O_Sale cascade;
 GO
 
@@ -132,3 +132,51 @@ join B_Store s on s.StoreId = k.StoreId
 left join B_Color co on co.ColorId = k.ColorId
 left join B_Size si on si.SizeId = k.SizeId
 left join B_CSBarCode b on b.GoodsId = k.GoodsId and b.ColorId = k.ColorId and b.SizeId = k.SizeId;
+
+-- Sales lines of both sales kinds and of the sales returns (quantities and amounts negative) as the sales reports
+-- read them: Amount before tax, TaxAmount, Amount_T as entered (tax included), the cost and gross profit at the
+-- line's cost price.
+create view vSaleReport as
+select l.BillNo, l.BillDate, l.BillType, l.ClientId, c.Code as ClientCode, c.Name as ClientName,
+       l.StoreId, s.Code as StoreCode, s.Name as StoreName, l.ExeManId, e.Code as ExeManCode, e.Name as ExeManName,
+       l.ItemNo, l.GoodsId, g.Code as GoodsCode, g.Name as GoodsName, g.Unit1, g.TypeCode,
+       l.Sign * l.Quantity as Quantity, l.Price, l.Discount, l.TaxRate, l.Net as Amount,
+       l.Gross - l.Net as TaxAmount, l.Gross as Amount_T, l.CPrice, l.Cost as CostAmount,
+       l.Net - l.Cost as ProfitAmount, l.Operator
+from (select x.*, x.Sign * x.Amount0 as Gross,
+             round(x.Sign * x.Amount0 / (1 + coalesce(x.TaxRate, 0) / 100.0), 2) as Net,
+             round(x.Sign * x.Quantity * coalesce(x.CPrice, 0), 2) as Cost
+      from (select m.BillNo, m.BillDate, m.BillType, m.ClientId, m.StoreId, m.ExeManId, m.Operator, d.ItemNo,
+                   d.GoodsId, d.Quantity, d.Price, d.Discount, d.TaxRate, coalesce(d.Amount, 0) as Amount0,
+                   d.CPrice, 1 as Sign
+            from O_Sale m join O_SaleDetail d on d.BillNo = m.BillNo and d.SaleType = m.SaleType
+            union all
+            select m.BillNo, m.BillDate, '销售退货'::citext, m.ClientId, m.StoreId, m.ExeManId, m.Operator, d.ItemNo,
+                   d.GoodsId, d.Quantity, d.Price, d.Discount, d.TaxRate, coalesce(d.Amount, 0), d.CPrice, -1
+            from O_SReturn m join O_SReturnDetail d on d.BillNo = m.BillNo) x) l
+left join B_Client c on c.ClientId = l.ClientId
+left join B_Store s on s.StoreId = l.StoreId
+left join B_Employ e on e.EmployId = l.ExeManId
+left join B_Goods g on g.GoodsId = l.GoodsId;
+
+-- Purchase lines and purchase returns (negative) as the purchase reports read them, amounts as in vSaleReport.
+create view vBuyReport as
+select l.BillNo, l.BillDate, l.BillType, l.SupplierId, p.Code as SupplierCode, p.Name as SupplierName,
+       l.StoreId, s.Code as StoreCode, s.Name as StoreName, l.ExeManId, e.Code as ExeManCode, e.Name as ExeManName,
+       l.ItemNo, l.GoodsId, g.Code as GoodsCode, g.Name as GoodsName, g.Unit1, g.TypeCode,
+       l.Sign * l.Quantity as Quantity, l.Price, l.Discount, l.TaxRate, l.Net as Amount,
+       l.Gross - l.Net as TaxAmount, l.Gross as Amount_T, l.Operator
+from (select x.*, x.Sign * x.Amount0 as Gross,
+             round(x.Sign * x.Amount0 / (1 + coalesce(x.TaxRate, 0) / 100.0), 2) as Net
+      from (select m.BillNo, m.BillDate, '进货开单'::citext as BillType, m.SupplierId, m.StoreId, m.ExeManId,
+                   m.Operator, d.ItemNo, d.GoodsId, d.Quantity, d.Price, d.Discount, d.TaxRate,
+                   coalesce(d.Amount, 0) as Amount0, 1 as Sign
+            from I_Buy m join I_BuyDetail d on d.BillNo = m.BillNo
+            union all
+            select m.BillNo, m.BillDate, '进货退货'::citext, m.SupplierId, m.StoreId, m.ExeManId, m.Operator,
+                   d.ItemNo, d.GoodsId, d.Quantity, d.Price, d.Discount, d.TaxRate, coalesce(d.Amount, 0), -1
+            from I_BReturn m join I_BReturnDetail d on d.BillNo = m.BillNo) x) l
+left join B_Supplier p on p.SupplierId = l.SupplierId
+left join B_Store s on s.StoreId = l.StoreId
+left join B_Employ e on e.EmployId = l.ExeManId
+left join B_Goods g on g.GoodsId = l.GoodsId;

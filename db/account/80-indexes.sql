@@ -30,3 +30,12 @@ begin
     end loop;
 end
 $$;
+
+-- Reports and lists narrow bills by their date.
+create index I_BOrder_BillDate on I_BOrder (BillDate);
+create index I_Buy_BillDate on I_Buy (BillDate);
+create index I_BReturn_BillDate on I_BReturn (BillDate);
+create index O_SOrder_BillDate on O_SOrder (BillDate);
+create index O_Sale1_BillDate on O_Sale1 (BillDate);
+create index O_Sale2_BillDate on O_Sale2 (BillDate);
+create index O_SReturn_BillDate on O_SReturn (BillDate);

@@ -655,4 +655,19 @@ inline const QString ExpenseListCaption = u"费用单列表"_qs;
 inline const QString MoveShopQuerying = u"正在查询数据，请稍等..."_qs;
 inline const QString DrawOverStock = u"输入的数量可能使库存数量变为负数！\r\n输入数量不能大于%1"_qs;
 
+// ---- Report windows: drill-down, charts ---------------------------------------------------------
+inline const QString RptUnknownBillType = u"不能处理该类型单据！"_qs;
+inline const QString RptChart = u"图表"_qs;
+inline const QString RptChartBar = u"柱形图"_qs;
+inline const QString RptChartLine = u"折线图"_qs;
+inline const QString RptChartValue = u"数值："_qs;
+inline const QString RptChartPdf = u"导出PDF"_qs;
+inline const QString RptChartPdfFilter = u"PDF (*.pdf)"_qs;
+inline const QString RptChartNoData = u"没有可以绘图的数据！"_qs;
+inline const QString RptChartClose = u"退出"_qs;
+inline const QString TreePrint = u"打印"_qs;
+inline const QString TreeCodeTitle = u"编号"_qs;
+inline const QString TreeNameTitle = u"名称"_qs;
+inline const QString AlarmPrint = u"打印"_qs;
+
 } // namespace tamsa::msg

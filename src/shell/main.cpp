@@ -1,6 +1,7 @@
 // tamsa: the start-up, then the main window until the operator quits.
 #include "conditionpickers.h"
 #include "fonts.h"
+#include "frmbill.h"
 #include "frmmain.h"
 #include "frmselectgoods.h"
 #include "localcluster.h"
@@ -59,6 +60,9 @@ int main(int argc, char **argv)
         = [&context](QWidget *owner, int rType) { return PickConditionValue(context, owner, rType); };
     context.chooseGoods = [&context](QWidget *owner, const QString &text, const QString &storeId,
                               const GoodsPickedHandler &picked) { ChooseGoods(context, owner, text, storeId, picked); };
+    context.billWindow = [&context](QWidget *owner, const QString &module, const QString &billNo) {
+        return CreateStoredBillWindow(context, module, billNo, owner);
+    };
     TfrmMain main(context, tamsa::connectionIniPath());
     // A start-up that did not complete (failed, refused or cancelled) is a failed run.
     if (!main.StartUp())

@@ -243,7 +243,7 @@ TEST_F(BillLists, SearchFromTheBillWindowAndTheHistory)
     std::unique_ptr<QDialog> window(item->factory(ctx, nullptr));
     auto *history = qobject_cast<TfrmHistoryBill *>(window.get());
     ASSERT_NE(history, nullptr);
-    history->Condition = DateRangeCondition(u"BillDate"_qs, SeasonFrom, SeasonTo, true).sql;
+    history->Condition = DateRangeCondition(u"BillDate"_qs, SeasonFrom, SeasonTo, RangeText::Plain).sql;
     QStringList counts;
     for (const char *table : {"I_BOrder", "I_Buy", "I_BReturn", "I_Pay", "O_SOrder", "O_Sale1", "O_Sale2", "O_SReturn",
              "O_Charge", "D_Check", "D_Move", "D_Combine", "D_InOut", "C_Expense", "C_Income", "C_BankInOut",

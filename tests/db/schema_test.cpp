@@ -190,6 +190,12 @@ const Named kRelations[] = {
         "GoodsId BarCode GoodsCode GoodsName Unit1 StoreName ColorId ColorName SizeId SizeName CPrice SPrice1 "
         "Quantity"},
     {"vstock", "GoodsId StoreId StoreCode StoreName GoodsCode GoodsName Quantity Amount SAmount CPrice"},
+    {"vSaleReport",
+        "BillNo BillDate BillType ClientId ClientCode ClientName StoreId StoreCode StoreName ExeManId ExeManCode "
+        "ExeManName GoodsId GoodsCode GoodsName Quantity Amount TaxAmount Amount_T CPrice CostAmount ProfitAmount"},
+    {"vBuyReport",
+        "BillNo BillDate BillType SupplierId SupplierCode SupplierName StoreId StoreCode StoreName ExeManId "
+        "ExeManCode ExeManName GoodsId GoodsCode GoodsName Quantity Amount TaxAmount Amount_T"},
     {"vPayBuyBill", "SupplierId BillType BillNo BillDate TotalAmount TakeAmount NotPayAmount IsSelected"},
     {"vChargeSaleBill", "ClientId BillType BillNo BillDate TotalAmount TakeAmount NotChargeAmount IsSelected"},
 };

@@ -1011,3 +1011,11 @@ QDialog *CreateBillWindow(AppContext &context, const QString &moduleCode, QWidge
     }
     return new TfrmBill(context, *declaration, owner);
 }
+
+QDialog *CreateStoredBillWindow(AppContext &context, const QString &moduleCode, const QString &billNo, QWidget *owner)
+{
+    QDialog *window = CreateBillWindow(context, moduleCode, owner);
+    if (auto *bill = qobject_cast<TfrmBillBase *>(window))
+        bill->CurrentBillNo = billNo;
+    return window;
+}

@@ -144,3 +144,6 @@ protected:
 
 // The bill window of a module code ("frmBuy"…), or null for a kind without a declaration.
 QDialog *CreateBillWindow(tamsa::AppContext &context, const QString &moduleCode, QWidget *owner = nullptr);
+// The same on the stored bill `billNo` (what AppContext::billWindow gives).
+QDialog *CreateStoredBillWindow(
+    tamsa::AppContext &context, const QString &moduleCode, const QString &billNo, QWidget *owner = nullptr);

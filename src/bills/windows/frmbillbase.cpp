@@ -69,6 +69,13 @@ TfrmBillBase::TfrmBillBase(AppContext &context, const BillWindowKind &declaratio
     gdShow->hide();
     pnlFooter->setObjectName(u"pnlFooter"_qs);
     ppmPrint->setObjectName(u"ppmPrint"_qs);
+    setTemplatePrinter([this](int reportId) {
+        const QString name = u"R"_qs + QString::number(reportId);
+        if (ppmPrint->findChild<QAction *>(name) == nullptr)
+            buildPrintMenu();
+        if (auto *item = ppmPrint->findChild<QAction *>(name))
+            printBill(item);
+    });
     dbeBillNo->setObjectName(u"dbeBillNo"_qs);
     dbeBillDate->setObjectName(u"dbeBillDate"_qs);
     dbeBillDate->setDisplayFormat(u"yyyy-MM-dd"_qs);

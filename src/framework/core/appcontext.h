@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 namespace tamsa {
@@ -36,6 +37,10 @@ struct AppContext
     std::function<void(QWidget *owner, const QString &text, const QString &storeId,
         const std::function<void(qint64 goodsId, bool stayOpen)> &picked)>
         chooseGoods = [](QWidget *, const QString &, const QString &, const auto &) {};
+    // The window of the bill module `billModule` on its stored bill `billNo`, not yet shown, for the caller to own;
+    // null when no window handles the module. The bill windows provide it.
+    std::function<QDialog *(QWidget *owner, const QString &billModule, const QString &billNo)> billWindow
+        = [](QWidget *, const QString &, const QString &) -> QDialog * { return nullptr; };
 };
 
 } // namespace tamsa

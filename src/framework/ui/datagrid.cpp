@@ -148,9 +148,10 @@ void DataGrid::setSumFields(const QStringList &fields)
     refreshFooter();
 }
 
-void DataGrid::setFooterText(const QString &text)
+void DataGrid::setFooterText(const QString &text, const QString &field)
 {
     m_footerText = text;
+    m_footerField = field;
     refreshFooter();
 }
 
@@ -167,6 +168,12 @@ QString DataGrid::footerText(int logical) const
             return {};
         const Decimal total = m_model->rowSet().sum(s.field);
         return s.format.isEmpty() ? total.normalized().toString() : formatNumber(total, s.format);
+    }
+    if (!m_footerField.isEmpty()) {
+        const auto named = std::find_if(specs.begin(), specs.end(),
+            [&](const ColumnSpec &c) { return c.field.compare(m_footerField, Qt::CaseInsensitive) == 0; });
+        if (named != specs.end())
+            return named == specs.begin() + logical ? m_footerText : QString();
     }
     const QHeaderView *header = m_view->horizontalHeader();
     for (int visual = 0; visual < header->count(); ++visual) {

@@ -34,7 +34,8 @@ public:
 
     // Footer: sums of these fields, and a fixed text in the first column.
     void setSumFields(const QStringList &fields);
-    void setFooterText(const QString &text);
+    // The fixed text goes under `field`'s column, or under the first visible column when empty or absent.
+    void setFooterText(const QString &text, const QString &field = QString());
     QString footerText(int logical) const;
 
     void setEditable(bool editable);
@@ -53,6 +54,6 @@ private:
     QString m_key;
     bool m_hasEFieldName = false;
     QStringList m_sumFields;
-    QString m_footerText;
+    QString m_footerText, m_footerField;
     QList<int> m_widths; // per logical column, kept while hidden
 };

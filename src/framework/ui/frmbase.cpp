@@ -101,9 +101,16 @@ bool TfrmCommonBase::LoadColumns(DataGrid *grid, const QString &key)
     return true;
 }
 
-void TfrmCommonBase::PrintTemplate(int) { }
+void TfrmCommonBase::PrintTemplate(int reportId)
+{
+    if (m_templatePrinter)
+        m_templatePrinter(reportId);
+}
 
-void TfrmCommonBase::PrintMenuClick(int) { }
+void TfrmCommonBase::PrintMenuClick(int reportId)
+{
+    PrintTemplate(reportId);
+}
 
 void TfrmCommonBase::SetReportVariables() { }
 

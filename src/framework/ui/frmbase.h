@@ -52,8 +52,12 @@ public:
 
     // Virtual operations, in the order windows override them.
     virtual bool LoadColumns(DataGrid *grid, const QString &key);
+    // Prints the module's template `reportId` through the printing its family base installed; nothing without.
     virtual void PrintTemplate(int reportId);
+    // A print menu item's click: PrintTemplate unless a window sets its print order first.
     virtual void PrintMenuClick(int reportId);
+    // Installed by the printing of a family base (the report windows sit above this library).
+    void setTemplatePrinter(std::function<void(int reportId)> printer) { m_templatePrinter = std::move(printer); }
     virtual void CheckRights();
     // Set-up when first shown; descendants set their members, call this first and stop when it returns false.
     virtual bool InitForm();
@@ -73,6 +77,7 @@ protected:
 
 private:
     void applyGrants();
+    std::function<void(int)> m_templatePrinter;
 
     tamsa::AppContext &m_context;
     QHash<int, QAction *> m_actions;

@@ -3,6 +3,7 @@
 #include "datagrid.h"
 #include "errorguard.h"
 #include "frmselect.h"
+#include "gridprinting.h"
 #include "masterrecord.h"
 #include "messages.h"
 #include "questions.h"
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTabWidget>
@@ -43,8 +45,10 @@ TfrmStoreAlarm::TfrmStoreAlarm(AppContext &context, QWidget *owner)
     , tbEdit(new QPushButton(msg::AlarmEdit, this))
     , tbDel(new QPushButton(msg::AlarmDelete, this))
     , tbSave(new QPushButton(msg::AlarmSave, this))
+    , tbPrint(new QPushButton(msg::AlarmPrint, this))
     , tbClose(new QPushButton(msg::AlarmClose, this))
     , m_typed(new QLineEdit(this))
+    , m_printing(std::make_unique<reports::GridPrinting>(*this, *grdStoreAlarm))
 {
     m_typed->hide();
     ModuleCode = VTableID = u"frmStoreAlarm"_qs;
@@ -69,8 +73,12 @@ TfrmStoreAlarm::TfrmStoreAlarm(AppContext &context, QWidget *owner)
 
     auto *layout = new QVBoxLayout(this);
     auto *tools = new QHBoxLayout;
-    for (QPushButton *b : {tbEdit, tbDel, tbSave, tbClose})
+    for (QPushButton *b : {tbEdit, tbDel, tbSave, tbPrint, tbClose})
         tools->addWidget(b);
+    tbPrint->setObjectName(u"tbPrint"_qs);
+    tbPrint->setMenu(m_printing->menu());
+    m_printing->conditionText = [this] { return msg::AlarmStore + edtStore->text(); };
+    connect(m_printing->menu(), &QMenu::aboutToShow, this, [this] { guarded([this] { m_printing->rebuild(); }); });
     tools->addStretch();
     layout->addLayout(tools);
     auto *tabs = new QTabWidget(this);
@@ -108,6 +116,8 @@ TfrmStoreAlarm::TfrmStoreAlarm(AppContext &context, QWidget *owner)
             guarded([&] { chooseColorOrSize(field == u"ColorName"); });
     });
 }
+
+TfrmStoreAlarm::~TfrmStoreAlarm() = default;
 
 void TfrmStoreAlarm::touch()
 {

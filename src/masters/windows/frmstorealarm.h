@@ -4,10 +4,17 @@
 // the goods chooser), a double-click on the colour or size chooses among the goods' own. Limits below zero
 // or crossed are refused and set to 0; a goods, colour and size listed twice is removed again. "删除"
 // deletes a row's setting at once; "保存" replaces the store's settings shown (only the filtered goods when
-// a filter is applied) in one transaction. A row without colour or size is not saved.
+// a filter is applied) in one transaction. A row without colour or size is not saved. "打印" prints the rows
+// shown through the module's templates, with the store as the condition.
 #pragma once
 
 #include "frmbase.h"
+
+#include <memory>
+
+namespace tamsa::reports {
+class GridPrinting;
+}
 
 class DataGrid;
 class QLineEdit;
@@ -18,6 +25,7 @@ class TfrmStoreAlarm : public TfrmDialogBase
     Q_OBJECT
 public:
     explicit TfrmStoreAlarm(tamsa::AppContext &context, QWidget *owner = nullptr);
+    ~TfrmStoreAlarm() override;
 
     void chooseStore();
     // Chooses the store directly (the chooser's result).
@@ -32,7 +40,8 @@ public:
 
     QLineEdit *edtStore, *edtGoodsName;
     DataGrid *grdStoreAlarm;
-    QPushButton *tbEdit, *tbDel, *tbSave, *tbClose;
+    QPushButton *tbEdit, *tbDel, *tbSave, *tbPrint, *tbClose;
+    tamsa::reports::GridPrinting &printing() { return *m_printing; }
     qint64 StoreId = 0;
 
 private:
@@ -45,4 +54,5 @@ private:
     QString m_filter; // the goods-name filter last applied
     bool m_editing = false;
     bool m_inEdit = false;
+    std::unique_ptr<tamsa::reports::GridPrinting> m_printing;
 };

@@ -1,6 +1,8 @@
 #include "frmtreeeditbase.h"
 
+#include "datagrid.h"
 #include "errorguard.h"
+#include "gridprinting.h"
 #include "messages.h"
 #include "questions.h"
 #include "showmsg.h"
@@ -12,10 +14,13 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <functional>
+#include <tuple>
 
 using namespace tamsa;
 
@@ -77,10 +82,13 @@ TfrmTreeEditBase::TfrmTreeEditBase(AppContext &context, TreeDeclaration declarat
     , btnAddNew(new QPushButton(msg::TreeAddNew, this))
     , btnEdit(new QPushButton(msg::TreeEdit, this))
     , btnDel(new QPushButton(msg::TreeDelete, this))
+    , btnPrint(new QPushButton(msg::TreePrint, this))
     , btnOK(new QPushButton(msg::TreeOk, this))
     , btnClose(new QPushButton(msg::TreeClose, this))
     , m_decl(std::move(declaration))
     , m_chooser(chooser)
+    , m_printGrid(new DataGrid(this))
+    , m_printing(std::make_unique<reports::GridPrinting>(*this, *m_printGrid))
 {
     ModuleCode = VTableID = m_decl.moduleCode;
     tvType->setObjectName(u"tvType"_qs);
@@ -91,8 +99,25 @@ TfrmTreeEditBase::TfrmTreeEditBase(AppContext &context, TreeDeclaration declarat
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(tvType, 1);
     auto *buttons = new QVBoxLayout;
-    for (QPushButton *b : {btnAddNew, btnEdit, btnDel, btnOK, btnClose})
+    for (QPushButton *b : {btnAddNew, btnEdit, btnDel, btnPrint, btnOK, btnClose})
         buttons->addWidget(b);
+    m_printGrid->hide();
+    QList<ColumnSpec> columns;
+    for (const auto &[field, title, width] :
+        {std::tuple {u"Code"_qs, msg::TreeCodeTitle, 100}, std::tuple {u"Name"_qs, msg::TreeNameTitle, 240}}) {
+        ColumnSpec c;
+        c.field = field;
+        c.title = title;
+        c.width = width;
+        columns << c;
+    }
+    m_printGrid->setColumns(columns);
+    m_printing->title = m_decl.rootCaption;
+    m_printing->beforePrint = [this] { fillPrintRows(); };
+    btnPrint->setObjectName(u"btnPrint"_qs);
+    btnPrint->setMenu(m_printing->menu());
+    btnPrint->setVisible(!m_chooser);
+    connect(m_printing->menu(), &QMenu::aboutToShow, this, [this] { guarded([this] { m_printing->rebuild(); }); });
     buttons->addStretch();
     layout->addLayout(buttons);
     btnOK->setVisible(m_chooser);
@@ -109,6 +134,27 @@ TfrmTreeEditBase::TfrmTreeEditBase(AppContext &context, TreeDeclaration declarat
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(tvType, &QTreeWidget::itemDoubleClicked, this, [this] { choose(); });
     resize(420, 480);
+}
+
+TfrmTreeEditBase::~TfrmTreeEditBase() = default;
+
+void TfrmTreeEditBase::fillPrintRows()
+{
+    RowSet rows({u"Code"_qs, u"Name"_qs});
+    std::function<void(QTreeWidgetItem *, int)> walk = [&](QTreeWidgetItem *item, int depth) {
+        for (int i = 0; i < item->childCount(); ++i) {
+            QTreeWidgetItem *child = item->child(i);
+            const int row = rows.appendRow();
+            rows.setValue(row, 0, child->data(0, CodeRole).toString());
+            // Two ideographic blanks a level, so the print shows the tree.
+            rows.setValue(row, 1, QString(depth * 2, QChar(0x3000)) + child->text(0));
+            walk(child, depth + 1);
+        }
+    };
+    if (QTreeWidgetItem *root = tvType->topLevelItem(0))
+        walk(root, 0);
+    rows.acceptChanges();
+    m_printGrid->setRows(std::move(rows));
 }
 
 bool TfrmTreeEditBase::InitForm()

@@ -1,5 +1,6 @@
 // The read-only lists and reports as declarations, shared by their windows and tamsa-cli: the dictionary entry
-// that gives the SQL and the columns, the default condition, the footer sums and the cost columns. A list runs
+// that gives the SQL and the columns, the default condition, the footer sums, the cost columns, the print order,
+// where a double-click leads (a narrower report, or the bill of the row) and what a chart groups by. A list runs
 // its entry's SQL narrowed by a condition built by BuildConditionSql or DateRangeCondition (every value an
 // escaped literal), never by text an operator typed.
 #pragma once
@@ -14,6 +15,21 @@
 
 namespace tamsa::reports {
 
+// How the default period reads: "[ 时间段: F至T ]", "[ 时间段:F 至 T ]", "开始日期:F  结束日期:T",
+// "时间段：F 至 T", or "F 至 T".
+enum class RangeText { Bracketed, Spaced, StartEnd, Span, Plain };
+
+// A summary row opening the detail report `target` narrowed to the row's key: the detail's condition is
+// `condition` with %1 the key (an integer, a null key read as 0) and %2 the summary's condition; its text is `text`
+// with %1 the row's name and %2 the summary's text from its second character on.
+struct ReportDrill
+{
+    QString target;
+    QString keyField, nameField;
+    QString condition, text;
+    bool nullKeyOpensNothing = false;
+};
+
 struct ReportDeclaration
 {
     QString moduleCode; // rights, caption, templates and the condition dialog's fields
@@ -21,11 +37,19 @@ struct ReportDeclaration
     QString caption; // the design caption, shown where the module has no name
     int defaultDays = 30; // the default condition: the last N days of `dateField` up to today; 0: all rows
     QString dateField = QStringLiteral("BillDate");
-    bool plainRangeText = false; // the default's text reads "From 至 To" instead of "[ 时间段: From至To ]"
+    RangeText rangeText = RangeText::Bracketed;
     QStringList sumFields {}; // the first names the column showing "合计", the others are summed
     QStringList costFields {}; // "******" without the "CPrice" right, on screen, in exports and prints
     QStringList priceFields {}; // "******" without the "Price" right
     bool billList = false; // rows are bills: choosing one gives its BillNo
+    QString printSort {}; // the rows are printed in this column's order (templates group by it)
+    ReportDrill drill {};
+    // A row's bill opens in the window of its BillType; `billModule` opens every row's bill in one window.
+    QList<QPair<QString, QString>> billTypes {};
+    QString billModule {};
+    QString chartField {}; // what a chart groups by: a date or name column; empty: no chart
+    // The templates' second data set (Data2): a statement whose "%s" takes the report's condition.
+    QString secondData {};
 };
 
 const std::vector<ReportDeclaration> &reportDeclarations();
@@ -41,7 +65,8 @@ struct QueryCondition
 };
 
 // Whole days from `from` to `to` of the column `field`, written so an index on the column serves.
-QueryCondition DateRangeCondition(const QString &field, const QDate &from, const QDate &to, bool plainText = false);
+QueryCondition DateRangeCondition(
+    const QString &field, const QDate &from, const QDate &to, RangeText text = RangeText::Bracketed);
 QueryCondition DefaultCondition(const ReportDeclaration &declaration, const QDate &today = QDate::currentDate());
 
 // The statement of the list under `condition`: the entry's "%s" filled, or, for an entry without one, the
@@ -49,6 +74,23 @@ QueryCondition DefaultCondition(const ReportDeclaration &declaration, const QDat
 // Empty, after the dictionary's message, when the entry is missing.
 QString ReportStatement(Connection &connection, const QString &vTableId, const QString &condition);
 RowSet RunReport(Connection &connection, const ReportDeclaration &declaration, const QString &condition);
+// The declaration's second data set under `condition`; empty when it declares none.
+RowSet RunSecondData(Connection &connection, const ReportDeclaration &declaration, const QString &condition);
+
+// The condition a summary's row `row` hands its drill-down target, or nullopt when it opens nothing.
+std::optional<QueryCondition> DrillCondition(
+    const ReportDeclaration &declaration, const RowSet &rows, int row, const QueryCondition &current);
+// The bill module a detail row of kind `billType` opens; empty when no window handles it.
+QString BillModuleOf(const ReportDeclaration &declaration, const QString &billType);
+
+// A chart's points: the summed `valueField` per value of the declaration's chart field, in first-seen order (dates
+// in date order).
+struct ChartPoint
+{
+    QString label;
+    double value = 0;
+};
+QList<ChartPoint> ChartPoints(const ReportDeclaration &declaration, const RowSet &rows, const QString &valueField);
 
 // FIELD=VALUE conditions given on a command line, each as an equality under the module's query field of that
 // name (its value kind) or, for other columns, a literal the server reads as the column's type. nullopt with the

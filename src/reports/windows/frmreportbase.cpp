@@ -4,6 +4,7 @@
 #include "errorguard.h"
 #include "filedialogs.h"
 #include "frmcondition.h"
+#include "frmreportchart.h"
 #include "gridexport.h"
 #include "gridprinting.h"
 #include "messages.h"
@@ -26,6 +27,7 @@ TfrmReportBase::TfrmReportBase(AppContext &context, const ReportDeclaration &dec
     , lblCondition(new QLabel(msg::RptConditionAll, this))
     , ToolButton2(new QToolButton(this))
     , gdResult(new DataGrid(this))
+    , acChart(new QAction(msg::RptChart, this))
     , m_decl(declaration)
     , m_printing(std::make_unique<GridPrinting>(*this, *gdResult))
 {
@@ -58,6 +60,10 @@ TfrmReportBase::TfrmReportBase(AppContext &context, const ReportDeclaration &dec
     print->setMenu(m_printing->menu());
     if (auto *button = qobject_cast<QToolButton *>(tlbFunction->widgetForAction(print)))
         button->setPopupMode(QToolButton::InstantPopup);
+    acChart->setObjectName(u"acChart"_qs);
+    tlbFunction->addAction(acChart);
+    acChart->setVisible(!m_decl.chartField.isEmpty());
+    connect(acChart, &QAction::triggered, this, [this] { guarded([this] { showChart(); }); });
     tlbFunction->addSeparator();
     addToolAction(CommonAction::acSetColumn, msg::SetColumnCaption);
     addToolAction(CommonAction::acSaveColumnSet);
@@ -65,6 +71,24 @@ TfrmReportBase::TfrmReportBase(AppContext &context, const ReportDeclaration &dec
     addToolAction(CommonAction::acClose);
     m_printing->sumFields = m_decl.sumFields;
     m_printing->conditionText = [this] { return ConditionText; };
+    if (!m_decl.secondData.isEmpty()) {
+        m_printing->moreData = [this](MemoryReportData &sets) {
+            const RowSet rows = RunSecondData(connection(), m_decl, Condition);
+            MemoryDataSet &set = sets.add(Data2, rows.columnNames());
+            for (int r = 0; r < rows.rowCount(); ++r) {
+                std::vector<SqlValue> values;
+                values.reserve(size_t(rows.columnCount()));
+                for (int c = 0; c < rows.columnCount(); ++c)
+                    values.push_back(rows.value(r, c));
+                set.addRow(std::move(values));
+            }
+        };
+    }
+    m_printing->beforePrint = [this] {
+        // Templates that group by the print column need its rows together.
+        if (!m_decl.printSort.isEmpty() && gdResult->rows().hasColumn(m_decl.printSort))
+            gdResult->model()->sortBy({{m_decl.printSort, false}});
+    };
     connect(gdResult->view(), &QTableView::activated, this, [this] { guarded([this] { DrillDown(); }); });
 }
 
@@ -113,7 +137,7 @@ void TfrmReportBase::CalcFooterSums()
 {
     // The grid holds the whole result, so its sums are those of the condition whatever is sorted.
     gdResult->setSumFields(m_decl.sumFields.mid(1));
-    gdResult->setFooterText(m_decl.sumFields.isEmpty() ? QString() : msg::FooterTotal);
+    gdResult->setFooterText(m_decl.sumFields.isEmpty() ? QString() : msg::FooterTotal, m_decl.sumFields.value(0));
 }
 
 void TfrmReportBase::search()
@@ -152,4 +176,58 @@ void TfrmReportBase::exportRows()
     QString error;
     if (!exportToXlsx(*gdResult->model(), path, &error))
         ShowMsg(msg::ExportFailed.arg(error), MsgError);
+}
+
+std::unique_ptr<TfrmReportBase> TfrmReportBase::createDrillWindow()
+{
+    const ReportDeclaration *target = findReportDeclaration(m_decl.drill.target);
+    const auto c = DrillCondition(
+        m_decl, gdResult->rows(), gdResult->view()->currentIndex().row(), QueryCondition {Condition, ConditionText});
+    if (!target || !c)
+        return nullptr;
+    auto window = std::make_unique<TfrmReportBase>(context(), *target, this);
+    window->Condition = c->sql;
+    window->ConditionText = c->text;
+    return window;
+}
+
+std::unique_ptr<QDialog> TfrmReportBase::createDocumentWindow()
+{
+    const RowSet &rows = gdResult->rows();
+    const int row = gdResult->view()->currentIndex().row();
+    if ((m_decl.billTypes.isEmpty() && m_decl.billModule.isEmpty()) || row < 0 || row >= rows.rowCount())
+        return nullptr;
+    const QString billNo = rows.text(row, u"BillNo"_qs);
+    if (billNo.isEmpty())
+        return nullptr;
+    const QString module = BillModuleOf(m_decl, rows.text(row, u"BillType"_qs));
+    std::unique_ptr<QDialog> window(module.isEmpty() ? nullptr : context().billWindow(this, module, billNo));
+    if (!window)
+        ShowMsg(msg::RptUnknownBillType, MsgNotice);
+    return window;
+}
+
+void TfrmReportBase::DrillDown()
+{
+    if (!m_decl.drill.target.isEmpty()) {
+        if (const auto window = createDrillWindow())
+            window->exec();
+        return;
+    }
+    if (const auto window = createDocumentWindow())
+        window->exec();
+}
+
+void TfrmReportBase::showChart()
+{
+    TfrmReportChart chart(this, m_decl, gdResult->rows(), gdResult->columns(), ConditionText);
+    chart.exec();
+}
+
+QDialog *CreateReportWindow(AppContext &context, const QString &moduleCode, QWidget *owner)
+{
+    const ReportDeclaration *declaration = findReportDeclaration(moduleCode);
+    if (!declaration || declaration->billList)
+        return nullptr;
+    return new TfrmReportBase(context, *declaration, owner);
 }

@@ -17,9 +17,13 @@ GridPrinting::GridPrinting(TfrmCommonBase &window, DataGrid &grid)
     , m_menu(new QMenu(&window))
 {
     m_menu->setObjectName(u"ppmPrint"_qs);
+    window.setTemplatePrinter([this](int reportId) { printTemplate(reportId); });
 }
 
-GridPrinting::~GridPrinting() = default;
+GridPrinting::~GridPrinting()
+{
+    m_window.setTemplatePrinter({});
+}
 
 void GridPrinting::rebuild()
 {
@@ -40,6 +44,17 @@ void GridPrinting::print(QAction *item)
     PrintTemplate(
         *this, item, m_menu, [this](QAction *a) { guarded([this, a] { print(a); }); },
         prompts ? *prompts : defaultPrompts());
+}
+
+bool GridPrinting::printTemplate(int reportId)
+{
+    const QString name = u"R"_qs + QString::number(reportId);
+    if (m_menu->findChild<QAction *>(name) == nullptr)
+        rebuild();
+    QAction *item = m_menu->findChild<QAction *>(name);
+    if (item)
+        print(item);
+    return item != nullptr;
 }
 
 QString GridPrinting::moduleCode() const
@@ -64,6 +79,8 @@ const ReportData &GridPrinting::reportData()
             values.push_back(rows.value(r, c));
         set.addRow(std::move(values));
     }
+    if (moreData)
+        moreData(*m_data);
     // What the grid masks prints masked, and so does every total computed from it.
     const bool cost = m_window.HasModuleRight(u"CPrice"_qs);
     const bool price = m_window.HasModuleRight(u"Price"_qs);

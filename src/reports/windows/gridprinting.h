@@ -31,6 +31,8 @@ public:
     std::function<QString()> conditionText;
     // Runs before the rows are read for printing (a list that reads its rows in parts completes them).
     std::function<void()> beforePrint;
+    // Adds the window's further data sets (Data2…) to what the templates read.
+    std::function<void(MemoryReportData &)> moreData;
     // Where previews and printing go (tests answer instead); null: the desktop's.
     ReportPrompts *prompts = nullptr;
 
@@ -39,6 +41,8 @@ public:
     void rebuild();
     // Runs a menu item: a template printed or previewed, or the template manager.
     void print(QAction *item);
+    // Prints the module's template `reportId` (the window's PrintTemplate); false when the module has none such.
+    bool printTemplate(int reportId);
 
     QString moduleCode() const override;
     AppContext &appContext() override;

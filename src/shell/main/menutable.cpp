@@ -6,6 +6,7 @@
 #include "frmbilllist.h"
 #include "frmchangepass.h"
 #include "frmmobilemessage.h"
+#include "frmreportbase.h"
 #include "masterwindows.h"
 
 namespace {
@@ -287,6 +288,12 @@ std::vector<MenuItem> buildTable()
     t.push_back(named(c(u"帮助"_qs, MenuCommand::Help), u"acHelp"_qs));
     t.push_back(c(u"在线支持"_qs, MenuCommand::OnlineSupport));
     t.push_back(c(u"关于...(&A)"_qs, MenuCommand::About));
+    // Every report with a declaration opens its window.
+    for (MenuItem &item : t)
+        if (!item.factory && tamsa::reports::findReportDeclaration(item.moduleCode))
+            item.factory = [code = item.moduleCode](tamsa::AppContext &context, QWidget *owner) {
+                return CreateReportWindow(context, code, owner);
+            };
     return t;
 }
 
