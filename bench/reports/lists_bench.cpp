@@ -3,8 +3,8 @@
 // what its window does: the rows read into memory and the footer totals summed; "bare" only runs the statement.
 // Each is measured under its default condition (what the window opens with) and over the last year.
 //
-// The engine-made demo season lies in the past and grows slowly with the scale, so at a scale above 1 a year of
-// documents ending today is added in bulk, scale × 2 sales, scale cash sales, about scale / 2.5 purchases, returns
+// The engine-made demo season lies in the past and grows slowly with the scale, so a year of documents ending
+// today is added in bulk, scale × 2 sales, scale cash sales, about scale / 2.5 purchases, returns
 // and orders a day (about a million detail lines at scale 100). They are written straight into the bill tables:
 // the reports read bills, not the stock or balances they post.
 //
@@ -135,11 +135,9 @@ int main(int argc, char **argv)
         c.useDatabase(u"bench_lists"_qs);
         bills::EnterDemoSeason(c, 1);
         std::printf("demo set of scale %d with one season of bills built in %.1f s\n", scale, seconds(built));
-        if (scale > 1) {
-            built = Clock::now();
-            addBulkYear(c, scale);
-            std::printf("a year of documents added in %.1f s\n", seconds(built));
-        }
+        built = Clock::now();
+        addBulkYear(c, scale);
+        std::printf("a year of documents added in %.1f s\n", seconds(built));
         c.exec(u"analyze"_qs);
         const Result lines = c.exec(u"select (select count(*) from O_Sale1Detail) + (select count(*) from "
                                     "O_Sale2Detail) + (select count(*) from O_SReturnDetail) + (select count(*) from "
