@@ -134,7 +134,7 @@ left join B_Size si on si.SizeId = k.SizeId
 left join B_CSBarCode b on b.GoodsId = k.GoodsId and b.ColorId = k.ColorId and b.SizeId = k.SizeId;
 
 -- Sales lines of both sales kinds and of the sales returns (quantities and amounts negative) as the sales reports
--- read them: Amount before tax, TaxAmount, Amount_T as entered (tax included), the cost and gross profit at the
+-- read them, each kind joined to its own lines so the date narrows every branch by index: Amount before tax, TaxAmount, Amount_T as entered (tax included), the cost and gross profit at the
 -- line's cost price.
 create view vSaleReport as
 select l.BillNo, l.BillDate, l.BillType, l.ClientId, c.Code as ClientCode, c.Name as ClientName,
@@ -146,10 +146,14 @@ select l.BillNo, l.BillDate, l.BillType, l.ClientId, c.Code as ClientCode, c.Nam
 from (select x.*, x.Sign * x.Amount0 as Gross,
              round(x.Sign * x.Amount0 / (1 + coalesce(x.TaxRate, 0) / 100.0), 2) as Net,
              round(x.Sign * x.Quantity * coalesce(x.CPrice, 0), 2) as Cost
-      from (select m.BillNo, m.BillDate, m.BillType, m.ClientId, m.StoreId, m.ExeManId, m.Operator, d.ItemNo,
+      from (select m.BillNo, m.BillDate, '销售开单'::citext as BillType, m.ClientId, m.StoreId, m.ExeManId, m.Operator, d.ItemNo,
                    d.GoodsId, d.Quantity, d.Price, d.Discount, d.TaxRate, coalesce(d.Amount, 0) as Amount0,
                    d.CPrice, 1 as Sign
-            from O_Sale m join O_SaleDetail d on d.BillNo = m.BillNo and d.SaleType = m.SaleType
+            from O_Sale1 m join O_Sale1Detail d on d.BillNo = m.BillNo
+            union all
+            select m.BillNo, m.BillDate, '现款销售'::citext, m.ClientId, m.StoreId, m.ExeManId, m.Operator, d.ItemNo,
+                   d.GoodsId, d.Quantity, d.Price, d.Discount, d.TaxRate, coalesce(d.Amount, 0), d.CPrice, 1
+            from O_Sale2 m join O_Sale2Detail d on d.BillNo = m.BillNo
             union all
             select m.BillNo, m.BillDate, '销售退货'::citext, m.ClientId, m.StoreId, m.ExeManId, m.Operator, d.ItemNo,
                    d.GoodsId, d.Quantity, d.Price, d.Discount, d.TaxRate, coalesce(d.Amount, 0), d.CPrice, -1
