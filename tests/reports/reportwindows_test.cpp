@@ -313,7 +313,7 @@ TEST_F(ReportWindows, PrintsAndMasksCost)
     auto w = open(u"frmRptSaleProfit_T"_qs);
     ASSERT_NE(w, nullptr);
     w->printing().prompts = &prompts;
-    const QString xlsx = dir.filePath(u"profit.xlsx"_qs);
+    QString xlsx = dir.filePath(u"profit.xlsx"_qs);
     const SaveFileChooser previous
         = setSaveFileChooser([&](QWidget *, const QString &, const QString &) { return xlsx; });
     QString amount;

@@ -141,7 +141,7 @@ TfrmTreeEditBase::~TfrmTreeEditBase() = default;
 void TfrmTreeEditBase::fillPrintRows()
 {
     RowSet rows({u"Code"_qs, u"Name"_qs});
-    std::function<void(QTreeWidgetItem *, int)> walk = [&](QTreeWidgetItem *item, int depth) {
+    std::function<void(QTreeWidgetItem *, qsizetype)> walk = [&](QTreeWidgetItem *item, qsizetype depth) {
         for (int i = 0; i < item->childCount(); ++i) {
             QTreeWidgetItem *child = item->child(i);
             const int row = rows.appendRow();
