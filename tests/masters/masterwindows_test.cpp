@@ -63,13 +63,6 @@ protected:
     ~MasterWindowsTest() override { setQuestionAnswerer(previousAnswerer); }
 
     Connection &c() { return db.connection(); }
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const auto &m : sink.messages)
-            t << m.text;
-        return t;
-    }
     // Runs `body` on the next modal dialog of type D once it is up, then closes it without questions.
     template<class D>
     static void onNextDialog(std::function<void(D &)> body)
@@ -191,7 +184,7 @@ TEST_F(MasterWindowsTest, EveryMasterAddsEditsShowsRefusesDuplicatesAndDeletes)
             });
             emit list->gdBaseData->view()->doubleClicked(list->gdBaseData->view()->currentIndex());
         });
-        EXPECT_EQ(texts(), (QStringList {k.nameEmpty, u"保存数据成功！ "_qs, k.saveFailed}));
+        EXPECT_EQ(sink.texts(), (QStringList {k.nameEmpty, u"保存数据成功！ "_qs, k.saveFailed}));
         EXPECT_EQ(scalar(c(), u"select Name from %1 where Code = $1"_qs.arg(k.table), {k.expectedCode}), name);
         EXPECT_EQ(scalar(c(), u"select count(*) from "_qs + k.table).toInt(), rowsBefore + 1);
         EXPECT_EQ(rowsShown, rowsBefore);
@@ -234,7 +227,7 @@ TEST_F(MasterWindowsTest, UsedAndSystemRowsAreNotDeletedButTheAttemptIsLogged)
         runModal(*list, [&] { list->action(CommonAction::acDel)->trigger(); });
         EXPECT_EQ(scalar(c(), u"select count(*) from "_qs + table), u"1"_qs);
     }
-    EXPECT_EQ(texts(), (QStringList {u"该资料已发生了业务关系,不能删除。"_qs, u"不能删除系统数据！"_qs}));
+    EXPECT_EQ(sink.texts(), (QStringList {u"该资料已发生了业务关系,不能删除。"_qs, u"不能删除系统数据！"_qs}));
     EXPECT_EQ(scalar(c(), u"select count(*) from M_SystemLog where ExPlain = '删除部门资料'"_qs), u"1"_qs);
 }
 
@@ -249,7 +242,7 @@ TEST_F(MasterWindowsTest, InOutTypesNeedACodeAndADirectionAndAnEditedOneCloses)
         type(d.editor(u"Code"_qs), u"005"_qs);
         d.spSave->click();
     });
-    EXPECT_EQ(texts(), (QStringList {u"代码不能为空！"_qs, u"请选择出入库类型！"_qs}));
+    EXPECT_EQ(sink.texts(), (QStringList {u"代码不能为空！"_qs, u"请选择出入库类型！"_qs}));
 
     sink.messages.clear();
     TfrmAddEditBase edit(ctx, *masterDeclaration(u"frmSIOType"_qs));
@@ -338,7 +331,7 @@ TEST_F(MasterWindowsTest, OnlyOneStoreIsThePosStoreAndTakingTheMarkOffAsks)
     EXPECT_TRUE(edit(2, true)); // another store is the POS store
     EXPECT_TRUE(edit(1, true)); // the POS store itself saves without a question
     EXPECT_TRUE(edit(1, false)); // No: nothing saved
-    EXPECT_EQ(texts().value(0).left(10), u"发现已有一个仓库被设置"_qs.left(10));
+    EXPECT_EQ(sink.texts().value(0).left(10), u"发现已有一个仓库被设置"_qs.left(10));
     EXPECT_EQ(questions,
         QStringList {u"警告：如果前台有POS机正在使用, 请不要取消该POS仓库！\r\n你真的要取消该POS仓库吗？"_qs});
     EXPECT_EQ(scalar(c(), u"select string_agg(Code || IsPos, ',' order by Code) from B_Store"_qs), u"011,020"_qs);
@@ -385,7 +378,7 @@ TEST_F(MasterWindowsTest, CategoryTreeNumbersChildrenRefusesParentsAndChoosesWit
         tree->btnDel->click();
         shownCodes << tree->SelectedCode();
     });
-    EXPECT_EQ(texts(), (QStringList {u"名称不能为空！"_qs, u"该结点包含下级子结点,不能删除！ "_qs}));
+    EXPECT_EQ(sink.texts(), (QStringList {u"名称不能为空！"_qs, u"该结点包含下级子结点,不能删除！ "_qs}));
     EXPECT_EQ(scalar(c(), u"select Name from B_StoreType where Code = '001001'"_qs), u"商场"_qs);
     EXPECT_EQ(shownCodes, QStringList {u"001"_qs});
 
@@ -460,7 +453,7 @@ TEST_F(MasterWindowsTest, EveryBaseDataItemOpensItsWindowOnTheDemoSet)
     const QStringList expected {u"frmSupplier"_qs, u"frmClient"_qs, u"frmStore"_qs, u"frmColor"_qs, u"frmCGroup"_qs,
         u"frmSize"_qs, u"frmSGroup"_qs, u"frmGoods"_qs, u"frmSIOType"_qs, u"frmArea"_qs, u"frmClientType"_qs,
         u"frmStoreType"_qs, u"frmGoodsType"_qs, u"frmDepartment"_qs, u"frmEmploy"_qs, u"frmPayType"_qs, u"frmBank"_qs,
-        u"frmIEType"_qs, u"frmStoreAlarm"_qs};
+        u"frmIEType"_qs, u"frmStoreAlarm"_qs, u"frmInitStock"_qs};
     QStringList opened, empty, tools;
     for (const MenuItem &item : menuTable()) {
         if (item.menu != u"mnuBase"_qs || !item.factory)
@@ -496,7 +489,7 @@ TEST_F(MasterWindowsTest, EveryBaseDataItemOpensItsWindowOnTheDemoSet)
         (QStringList {u"frmSupplier:SEPI"_qs, u"frmClient:SEPI"_qs, u"frmStore:SEP"_qs, u"frmColor:P"_qs,
             u"frmCGroup:P"_qs, u"frmSize:P"_qs, u"frmSGroup:P"_qs, u"frmGoods:SEPI"_qs, u"frmSIOType:E"_qs,
             u"frmDepartment:E"_qs, u"frmEmploy:SEP"_qs, u"frmPayType:E"_qs, u"frmBank:E"_qs}));
-    EXPECT_EQ(texts(), QStringList {});
+    EXPECT_EQ(sink.texts(), QStringList {});
 }
 
 namespace {
@@ -563,14 +556,14 @@ TEST_F(MasterWindowsTest, GoodsDialogChecksSavesAndComposesBarCodesPerColourAndS
                 d.setTextOf(column, value);
             d.spSave->click();
         });
-        const QString first = texts().value(0);
+        const QString first = sink.texts().value(0);
         if (k.barCodes.isEmpty()) {
             EXPECT_EQ(first, k.message);
             EXPECT_EQ(scalar(c(), u"select count(*) from B_Goods where Name = '新品'"_qs), u"0"_qs);
             continue;
         }
         ++saved;
-        EXPECT_EQ(texts(), QStringList {}); // the copy question says it was saved
+        EXPECT_EQ(sink.texts(), QStringList {}); // the copy question says it was saved
         const qint64 id = scalar(c(), u"select GoodsId from B_Goods where Name = '新品'"_qs).toLongLong();
         EXPECT_EQ(barCodeRows(c(), id), k.barCodes);
         EXPECT_EQ(scalar(c(), u"select Code from B_Goods where GoodsId = $1"_qs, {id}),
@@ -663,7 +656,7 @@ TEST_F(MasterWindowsTest, GridEntryWritesEachRowAsItIsLeftAndProposesTheNextCode
                 EXPECT_TRUE(list->gdBaseData->model()->setData(
                     list->gdBaseData->model()->index(row, columnOf(field)), text, Qt::EditRole));
             QTest::keyClick(view, Qt::Key_Down);
-            EXPECT_EQ(texts(), k.message.isEmpty() ? QStringList() : QStringList {k.message});
+            EXPECT_EQ(sink.texts(), k.message.isEmpty() ? QStringList() : QStringList {k.message});
             EXPECT_EQ(list->gdBaseData->rows().text(view->currentIndex().row(), u"Code"_qs), k.proposedCode);
         }
         // A new row never written is only dropped by a delete.
@@ -684,7 +677,7 @@ TEST_F(MasterWindowsTest, GridEntryWritesEachRowAsItIsLeftAndProposesTheNextCode
             list->gdBaseData->model()->index(0, columnOf(u"BarCode"_qs)), u"6913"_qs, Qt::EditRole);
         sink.messages.clear();
         list->action(CommonAction::acSaveColumnSet)->trigger();
-        layoutRefused = texts().value(0);
+        layoutRefused = sink.texts().value(0);
         list->chkGridEdit->click(); // leaving grid entry writes the edited row
         readOnlyAfter = !(list->gdBaseData->model()->flags(list->gdBaseData->model()->index(0, columnOf(u"Name"_qs)))
             & Qt::ItemIsEditable);
@@ -724,7 +717,7 @@ TEST_F(MasterWindowsTest, GroupMembershipChangesRebuildBarCodesAndGoodsKeepTheir
         d.spbDelAll->click(); // the same
         d.spSave->click();
     });
-    EXPECT_EQ(texts(),
+    EXPECT_EQ(sink.texts(),
         (QStringList {u"该颜色组已被货品资料使用，不能删除！"_qs, u"该颜色组已被货品资料使用，不能删除！"_qs,
             u"保存数据成功！ "_qs}));
     EXPECT_EQ(barCodeRows(c(), 1), (QStringList {u"1/-1=77701"_qs, u"2/-1=77702"_qs, u"3/-1=77703"_qs}));
@@ -752,7 +745,7 @@ TEST_F(MasterWindowsTest, GroupMembershipChangesRebuildBarCodesAndGoodsKeepTheir
             list->action(CommonAction::acDel)->trigger();
         }
     });
-    EXPECT_EQ(texts(), (QStringList {u"不能删除系统数据！"_qs, u"该资料已发生了业务关系,不能删除。"_qs}));
+    EXPECT_EQ(sink.texts(), (QStringList {u"不能删除系统数据！"_qs, u"该资料已发生了业务关系,不能删除。"_qs}));
     EXPECT_EQ(scalar(c(), u"select string_agg(CGroupId::text, ',' order by CGroupId) from B_CGroup"_qs), u"-1,2"_qs);
     EXPECT_EQ(scalar(c(), u"select count(*) from B_CGroupDetail where CGroupId = 2"_qs), u"3"_qs);
 }
@@ -802,7 +795,7 @@ TEST_F(MasterWindowsTest, OpeningBalancesMoveTheRunningBalanceByTheirChange)
         const QStringList reserved = k.module == u"frmClient"
             ? QStringList {u"SK9898为系统保留代码,不能使用该代码！"_qs, u"<散客>为系统保留，被用于零售客户！"_qs}
             : QStringList {};
-        EXPECT_EQ(texts().mid(0, reserved.size()), reserved);
+        EXPECT_EQ(sink.texts().mid(0, reserved.size()), reserved);
         EXPECT_EQ(scalar(c(), u"select Code from %1"_qs.arg(k.table)), u"0001"_qs);
     }
 }
@@ -856,7 +849,7 @@ TEST_F(MasterWindowsTest, ImportWindowCancelKeepsNothingAndAFinishedImportReache
             c(), u"select string_agg(Code || ':' || coalesce(Receive::text, '-'), ',' order by Code) from B_Client"_qs),
         u"K1:120.50,K2:0.00"_qs);
     EXPECT_EQ(
-        texts(), (QStringList {u"导入已取消，没有导入任何数据。"_qs, u"导入了 200 行。"_qs, u"导入了 2 行。"_qs}));
+        sink.texts(), (QStringList {u"导入已取消，没有导入任何数据。"_qs, u"导入了 200 行。"_qs, u"导入了 2 行。"_qs}));
 }
 
 namespace {
@@ -926,7 +919,8 @@ TEST_F(MasterWindowsTest, StockAlarmAddsGoodsChecksLimitsAndReplacesOnlyTheFilte
         w.tbSave->click();
     });
     EXPECT_EQ(row, (QStringList {u"衬衫"_qs, u"无颜色"_qs, u"无尺码"_qs, u"0"_qs, u"0"_qs}));
-    EXPECT_EQ(texts(), (QStringList {u"请选择仓库！"_qs, u"库存下限不得大于库存上限"_qs, u"已存在相同的商品！"_qs}));
+    EXPECT_EQ(
+        sink.texts(), (QStringList {u"请选择仓库！"_qs, u"库存下限不得大于库存上限"_qs, u"已存在相同的商品！"_qs}));
     EXPECT_EQ(scalar(c(),
                   u"select string_agg(GoodsId || ':' || UpperLimit || '/' || LowerLimit, ',' order by GoodsId) "
                   "from B_StoreAlarm"_qs),
