@@ -13,6 +13,7 @@
 #include "reportdecl.h"
 #include "reportstore.h"
 #include "rights.h"
+#include "rowsetdata.h"
 #include "rowsetmodel.h"
 
 #include <QSaveFile>
@@ -133,15 +134,7 @@ int report(const Options &options)
         if (!tpl)
             return 1;
         reports::MemoryReportData data;
-        const RowSet &rows = model.rowSet();
-        reports::MemoryDataSet &set = data.add(reports::Data1, rows.columnNames());
-        for (int r = 0; r < rows.rowCount(); ++r) {
-            std::vector<SqlValue> values;
-            values.reserve(size_t(rows.columnCount()));
-            for (int c = 0; c < rows.columnCount(); ++c)
-                values.push_back(rows.value(r, c));
-            set.addRow(std::move(values));
-        }
+        reports::MemoryDataSet &set = reports::AddRowSet(data, reports::Data1, model.rowSet());
         for (const QString &f : declaration->costFields)
             set.setFieldRight(f, reports::FieldRight::CostPrice);
         for (const QString &f : declaration->priceFields)

@@ -3,23 +3,9 @@
 #include "datagrid.h"
 #include "frmbillbase.h"
 #include "moduletemplate.h"
+#include "rowsetdata.h"
 
 namespace tamsa::bills {
-
-namespace {
-
-void copyRows(const RowSet &rows, reports::MemoryDataSet &set)
-{
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        std::vector<SqlValue> values;
-        values.reserve(size_t(rows.columnCount()));
-        for (int c = 0; c < rows.columnCount(); ++c)
-            values.push_back(rows.value(r, c));
-        set.addRow(std::move(values));
-    }
-}
-
-} // namespace
 
 BillReportHost::BillReportHost(TfrmBillBase &window)
     : m_window(window)
@@ -39,8 +25,8 @@ const reports::ReportData &BillReportHost::reportData()
 {
     m_data = std::make_unique<reports::MemoryReportData>();
     BillDocument &doc = m_window.document();
-    copyRows(doc.lines(), m_data->add(reports::Data1, doc.lines().columnNames()));
-    copyRows(doc.cs(), m_data->add(reports::Data2, doc.cs().columnNames()));
+    reports::AddRowSet(*m_data, reports::Data1, doc.lines());
+    reports::AddRowSet(*m_data, reports::Data2, doc.cs());
     QStringList headFields;
     std::vector<SqlValue> headValues;
     for (const auto &[name, value] : doc.head().values()) {

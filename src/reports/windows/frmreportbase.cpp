@@ -8,6 +8,7 @@
 #include "gridexport.h"
 #include "gridprinting.h"
 #include "messages.h"
+#include "rowsetdata.h"
 #include "showmsg.h"
 
 #include <QAction>
@@ -73,15 +74,7 @@ TfrmReportBase::TfrmReportBase(AppContext &context, const ReportDeclaration &dec
     m_printing->conditionText = [this] { return ConditionText; };
     if (!m_decl.secondData.isEmpty()) {
         m_printing->moreData = [this](MemoryReportData &sets) {
-            const RowSet rows = RunSecondData(connection(), m_decl, Condition);
-            MemoryDataSet &set = sets.add(Data2, rows.columnNames());
-            for (int r = 0; r < rows.rowCount(); ++r) {
-                std::vector<SqlValue> values;
-                values.reserve(size_t(rows.columnCount()));
-                for (int c = 0; c < rows.columnCount(); ++c)
-                    values.push_back(rows.value(r, c));
-                set.addRow(std::move(values));
-            }
+            AddRowSet(sets, Data2, RunSecondData(connection(), m_decl, Condition));
         };
     }
     m_printing->beforePrint = [this] {

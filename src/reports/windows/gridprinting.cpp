@@ -5,6 +5,7 @@
 #include "frmbase.h"
 #include "moduletemplate.h"
 #include "printmenu.h"
+#include "rowsetdata.h"
 
 #include <QAction>
 #include <QMenu>
@@ -70,15 +71,7 @@ AppContext &GridPrinting::appContext()
 const ReportData &GridPrinting::reportData()
 {
     m_data = std::make_unique<MemoryReportData>();
-    const RowSet &rows = m_grid.rows();
-    MemoryDataSet &set = m_data->add(Data1, rows.columnNames());
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        std::vector<SqlValue> values;
-        values.reserve(size_t(rows.columnCount()));
-        for (int c = 0; c < rows.columnCount(); ++c)
-            values.push_back(rows.value(r, c));
-        set.addRow(std::move(values));
-    }
+    MemoryDataSet &set = AddRowSet(*m_data, Data1, m_grid.rows());
     if (moreData)
         moreData(*m_data);
     // What the grid masks prints masked, and so does every total computed from it.
