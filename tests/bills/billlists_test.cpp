@@ -8,6 +8,7 @@
 #include "billkind.h"
 #include "billwindowkind.h"
 #include "datagrid.h"
+#include "demoseasonwindows.h"
 #include "frmbasedatabase.h"
 #include "frmbill.h"
 #include "frmbilllist.h"
@@ -38,53 +39,11 @@ using namespace tamsa::test;
 
 namespace {
 
-class CapturedPrompts : public ReportPrompts
-{
-public:
-    void preview(QWidget *, const PreparedReport &report) override { reports << report; }
-    bool printDirect(const PreparedReport &report) override
-    {
-        reports << report;
-        return true;
-    }
-    QList<PreparedReport> reports;
-};
-
 const QDate SeasonFrom(2024, 3, 4), SeasonTo(2024, 4, 20);
 
-class BillLists : public testing::Test
+class BillLists : public DemoSeasonWindows
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // One demo set per binary, copied by every test.
-        static TestDatabase demo {accountTemplate()};
-        db::fillDemo(demo.connection(), QStringLiteral(TAMSA_DB_SOURCE_DIR), 1);
-        bills::EnterDemoSeason(demo.connection(), 1);
-        demoName = demo.name();
-        demo.connection().close();
-    }
-
-    BillLists()
-        : ctx {db.connection(), session}
-    {
-        qputenv("TAMSA_CONNECTION_INI", dir.filePath(u"Connection.ini"_qs).toUtf8());
-        session.operatorCode = u"01"_qs;
-        session.operatorName = u"系统管理员"_qs;
-        session.loginTime = QDateTime::currentDateTime();
-        session.printPreview = true;
-    }
-
-    // Shows `w` modally, runs `whileOpen` once it is up, then closes it.
-    static void runModal(QDialog &w, const std::function<void()> &whileOpen)
-    {
-        QTimer::singleShot(0, &w, [&] {
-            whileOpen();
-            if (w.isVisible())
-                w.done(0);
-        });
-        w.exec();
-    }
     QString count(const QString &table, const QDate &from, const QDate &to)
     {
         return scalar(c, u"select count(*) from %1 where BillDate >= $1 and BillDate < $2::date + 1"_qs.arg(table),
@@ -97,32 +56,6 @@ protected:
                 *found = a;
         return *found ? QString() : u"no standard template"_qs;
     }
-    // The text of a report written to PDF and read back.
-    QString pdfText(const PreparedReport &report)
-    {
-        const QString path = dir.filePath(u"out%1.pdf"_qs.arg(++pdfs));
-        EXPECT_TRUE(writePdf(report, path));
-        QProcess p;
-        p.start(u"pdftotext"_qs, {path, u"-"_qs});
-        p.waitForFinished(60000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const auto &m : sink.messages)
-            t << m.text;
-        return t;
-    }
-
-    inline static QString demoName;
-    QTemporaryDir dir;
-    TestDatabase db {demoName};
-    Connection &c = db.connection();
-    Session session;
-    AppContext ctx;
-    RecordingSink sink;
-    int pdfs = 0;
 };
 
 } // namespace
@@ -159,7 +92,7 @@ TEST_F(BillLists, EveryListShowsTheStoredBillsOfItsPeriod)
         }
     }
     EXPECT_GE(listsWithRows, 8); // the demo season has bills of every kind but the price adjustment
-    EXPECT_EQ(texts(), QStringList {});
+    EXPECT_EQ(sink.texts(), QStringList {});
 }
 
 // Quotes, backslashes, "%" and "_" in a condition value are matched as typed and never change the statement.
@@ -204,7 +137,7 @@ TEST_F(BillLists, ConditionValuesMatchLiterally)
         EXPECT_EQ(found, k.found) << qPrintable(k.value);
         EXPECT_TRUE(list.lblCondition->text().contains(k.value)) << qPrintable(list.lblCondition->text());
     }
-    EXPECT_EQ(texts(), QStringList {});
+    EXPECT_EQ(sink.texts(), QStringList {});
 }
 
 // "查找" in a purchase window opens the list with the last condition and shows the chosen bill; cancelling leaves
@@ -268,7 +201,7 @@ TEST_F(BillLists, SearchFromTheBillWindowAndTheHistory)
                 EXPECT_EQ(purchase->CurrentBillNo, rows.text(row, u"BillNo"_qs));
             } else if (!bill) {
                 // No receipt window in this build: the history says it cannot open the kind.
-                EXPECT_EQ(texts(), QStringList {msg::HistoryUnknownType});
+                EXPECT_EQ(sink.texts(), QStringList {msg::HistoryUnknownType});
             }
         }
     });
@@ -335,5 +268,5 @@ TEST_F(BillLists, PrintsTheStandardTemplate)
     EXPECT_TRUE(text.contains(u"******"_qs)) << qPrintable(text);
     const QString costSum = toDecimal(scalar(c, u"select sum(CPrice) from B_Goods"_qs)).normalized().toString();
     EXPECT_FALSE(text.contains(costSum)) << qPrintable(costSum);
-    EXPECT_EQ(texts(), QStringList {});
+    EXPECT_EQ(sink.texts(), QStringList {});
 }

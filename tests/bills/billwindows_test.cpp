@@ -91,13 +91,6 @@ protected:
         w->show();
         return w;
     }
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const auto &m : sink.messages)
-            t << m.text;
-        return t;
-    }
     static int columnOf(DataGrid *grid, const QString &field)
     {
         const auto &columns = grid->model()->columns();
@@ -262,7 +255,7 @@ TEST_F(BillWindows, BarCodesAddToTheirColourAndSize)
         sink.messages.clear();
         w->edtBarCode->setText(s.code);
         QTest::keyClick(w->edtBarCode, Qt::Key_Return);
-        EXPECT_EQ(texts(), s.message.isEmpty() ? QStringList() : QStringList {s.message}) << qPrintable(s.code);
+        EXPECT_EQ(sink.texts(), s.message.isEmpty() ? QStringList() : QStringList {s.message}) << qPrintable(s.code);
     }
     BillDocument &doc = w->document();
     EXPECT_EQ(cell(*w, 0, u"GoodsId"_qs), u"2"_qs);
@@ -279,7 +272,7 @@ TEST_F(BillWindows, BarCodesAddToTheirColourAndSize)
     sink.messages.clear();
     w->edtBarCode->setText(barCode(2, 1, 1));
     QTest::keyClick(w->edtBarCode, Qt::Key_Return);
-    EXPECT_EQ(texts(), QStringList {msg::BillNotEditingGoods});
+    EXPECT_EQ(sink.texts(), QStringList {msg::BillNotEditingGoods});
 }
 
 // The matrix writes by each heading's id in either orientation, and shows the stock of each cell beside it.
@@ -364,7 +357,7 @@ TEST_F(BillWindows, SecondUnitLinesConvertAllOrNothing)
             c.exec(u"update B_Goods set UnitRate = 0 where GoodsId = 3"_qs);
         sink.messages.clear();
         w->action(CommonAction::acSave)->trigger();
-        EXPECT_EQ(texts(), k.message.isEmpty() ? QStringList() : QStringList {k.message});
+        EXPECT_EQ(sink.texts(), k.message.isEmpty() ? QStringList() : QStringList {k.message});
         EXPECT_EQ(cell(*w, 0, u"Quantity"_qs), u"2"_qs);
         EXPECT_EQ(cell(*w, 0, u"Price"_qs), u"240"_qs);
         EXPECT_EQ(cell(*w, 0, u"Unit1"_qs), u"打"_qs);
@@ -430,7 +423,7 @@ TEST_F(BillWindows, SaveMessages)
         answerYes = k.answer;
         const int before = value(u"select count(*) from I_Buy"_qs).toInt();
         w->action(CommonAction::acSave)->trigger();
-        EXPECT_EQ(texts(), k.messages);
+        EXPECT_EQ(sink.texts(), k.messages);
         EXPECT_EQ(questions, k.questions);
         EXPECT_EQ(w->state(), k.saved ? TfrmBillBase::Browsing : TfrmBillBase::Editing);
         if (k.saved) {
@@ -497,7 +490,7 @@ TEST_F(BillWindows, PrintsWithTheStandardTemplate)
             standard = a;
     ASSERT_NE(standard, nullptr);
     w->printBill(standard);
-    EXPECT_EQ(texts(), QStringList {msg::BillNothingToPrint});
+    EXPECT_EQ(sink.texts(), QStringList {msg::BillNothingToPrint});
     w->openBill(o.billNo);
     w->printBill(standard);
     ASSERT_EQ(prompts.reports.size(), 1);
@@ -549,7 +542,7 @@ TEST_F(BillWindows, HeadLookupRedAndDelete)
     w->action(CommonAction::acDel)->trigger();
     EXPECT_EQ(value(u"select count(*) from I_Buy where BillNo = $1"_qs, {red}), u"0"_qs);
     EXPECT_EQ(value(u"select Payable::numeric(9,0) from B_Supplier where SupplierId = 2"_qs), u"10"_qs);
-    EXPECT_EQ(texts(), QStringList());
+    EXPECT_EQ(sink.texts(), QStringList());
 }
 
 // A purchase line's price: nothing unless the account shows cost prices; then the last purchase from the
@@ -609,7 +602,7 @@ TEST_F(BillWindows, TakingOverOrdersAndPurchases)
         w->tbAA->click();
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(texts(), QStringList {msg::BillSupplierFirst});
+    EXPECT_EQ(sink.texts(), QStringList {msg::BillSupplierFirst});
     QStringList lines;
     for (int r = 0; r < w->document().lines().rowCount() && w->document().lineHasGoods(r); ++r)
         lines << u"%1:%2x%3 %4/%5"_qs.arg(cell(*w, r, u"ItemNo"_qs), cell(*w, r, u"GoodsId"_qs),
@@ -620,14 +613,14 @@ TEST_F(BillWindows, TakingOverOrdersAndPurchases)
     EXPECT_EQ(qobject_cast<QLineEdit *>(w->headControls.value(u"ExeManName"_qs))->text(), u"张三"_qs);
     EXPECT_EQ(w->MatrixMode(1), 3);
     w->action(CommonAction::acSave)->trigger();
-    ASSERT_EQ(w->state(), TfrmBillBase::Browsing) << qPrintable(texts().join(u'\n'));
+    ASSERT_EQ(w->state(), TfrmBillBase::Browsing) << qPrintable(sink.texts().join(u'\n'));
     EXPECT_EQ(value(u"select sum(TakeQty)::numeric(9,0) from I_BOrderDetail where BillNo = $1"_qs, {on}), u"34"_qs);
 
     // The return takes over what is left to return of the purchase; not while browsing.
     auto r = open(u"frmBReturn"_qs);
     sink.messages.clear();
     r->takeOverSource();
-    EXPECT_EQ(texts(), QStringList {msg::BillNotEditingNoBuy});
+    EXPECT_EQ(sink.texts(), QStringList {msg::BillNotEditingNoBuy});
     r->action(CommonAction::acNew)->trigger();
     r->document().head().set(u"SupplierId"_qs, qint64(1));
     onNextDialog<TfrmBuyList>([&](TfrmBuyList &d) {
@@ -654,7 +647,7 @@ TEST_F(BillWindows, OrderEntryAndTheFinishedMark)
     for (const char *typed : {"7", "6"}) {
         onNextDialog<TfrmBOrderInput>([&](TfrmBOrderInput &d) {
             d.query();
-            EXPECT_EQ(texts(), QStringList {msg::OrderInputStore});
+            EXPECT_EQ(sink.texts(), QStringList {msg::OrderInputStore});
             sink.messages.clear();
             d.cmdStore->setCurrentIndex(d.cmdStore->findText(u"总仓"_qs));
             d.query();
@@ -674,7 +667,7 @@ TEST_F(BillWindows, OrderEntryAndTheFinishedMark)
     EXPECT_EQ(cell(*w, 1, u"Quantity"_qs), u"10"_qs); // 6 replaced 7, and 4
     EXPECT_FALSE(w->imgIsFinish->isVisible());
     w->action(CommonAction::acSave)->trigger();
-    ASSERT_EQ(w->state(), TfrmBillBase::Browsing) << qPrintable(texts().join(u'\n'));
+    ASSERT_EQ(w->state(), TfrmBillBase::Browsing) << qPrintable(sink.texts().join(u'\n'));
     EXPECT_FALSE(w->imgIsFinish->isVisible());
     c.exec(u"update I_BOrderDetail set TakeQty = Quantity"_qs);
     w->action(CommonAction::acEdit)->trigger();
@@ -826,7 +819,7 @@ TEST_F(SalesWindows, SaveMessagesAndQuestions)
         questions.clear();
         answerYes = k.answer;
         w->action(CommonAction::acSave)->trigger();
-        EXPECT_EQ(texts(), k.messages);
+        EXPECT_EQ(sink.texts(), k.messages);
         EXPECT_EQ(questions, k.questions);
         EXPECT_EQ(w->state(), k.saved ? TfrmBillBase::Browsing : TfrmBillBase::Editing);
         if (k.saved) {
@@ -851,7 +844,7 @@ TEST_F(SalesWindows, ReturnAndSaleQuantityWarnings)
     for (const auto &[quantity, warned] : {std::pair {"5", false}, {"6", true}}) {
         sink.messages.clear();
         typeCell(*w, 0, u"Quantity"_qs, QString::fromLatin1(quantity));
-        EXPECT_EQ(texts(), warned ? QStringList {msg::BillSaleOverReturn} : QStringList()) << quantity;
+        EXPECT_EQ(sink.texts(), warned ? QStringList {msg::BillSaleOverReturn} : QStringList()) << quantity;
     }
     typeCell(*w, 0, u"Quantity"_qs, u"2"_qs);
     w->action(CommonAction::acSave)->trigger();
@@ -863,7 +856,7 @@ TEST_F(SalesWindows, ReturnAndSaleQuantityWarnings)
     s->action(CommonAction::acEdit)->trigger();
     sink.messages.clear();
     typeCell(*s, 0, u"Quantity"_qs, u"1"_qs);
-    EXPECT_EQ(texts(), QStringList {msg::BillSaleBelowReturned});
+    EXPECT_EQ(sink.texts(), QStringList {msg::BillSaleBelowReturned});
 }
 
 // A cash sale the till's day close wrote is neither edited nor deleted, but it can be reversed.
@@ -876,7 +869,7 @@ TEST_F(SalesWindows, PosCashSaleIsReversedOnly)
     w->action(CommonAction::acEdit)->trigger();
     EXPECT_EQ(w->state(), TfrmBillBase::Browsing);
     w->action(CommonAction::acDel)->trigger();
-    EXPECT_EQ(texts(), (QStringList {msg::BillPosNoEdit, msg::BillPosNoDelete}));
+    EXPECT_EQ(sink.texts(), (QStringList {msg::BillPosNoEdit, msg::BillPosNoDelete}));
     w->action(CommonAction::acMakeRed)->trigger();
     ASSERT_EQ(w->state(), TfrmBillBase::Reversing);
     w->action(CommonAction::acSave)->trigger();
@@ -902,12 +895,12 @@ TEST_F(SalesWindows, ReceiptPicksAllocatesAndSettles)
     auto w = openSettle(u"frmCharge"_qs);
     EXPECT_FALSE(w->tbAA->isEnabled());
     w->pickBills();
-    EXPECT_EQ(texts(), QStringList {msg::ChargeNotEditingPick});
+    EXPECT_EQ(sink.texts(), QStringList {msg::ChargeNotEditingPick});
     w->action(CommonAction::acNew)->trigger();
     EXPECT_EQ(w->document().head().text(u"ChargeStyle"_qs), u"应收款"_qs);
     sink.messages.clear();
     w->tbAA->click();
-    EXPECT_EQ(texts(), QStringList {msg::ChargeEnterClient});
+    EXPECT_EQ(sink.texts(), QStringList {msg::ChargeEnterClient});
     headEdit(*w, u"ClientName"_qs)->setText(u"01"_qs);
     emit headEdit(*w, u"ClientName"_qs)->editingFinished();
     int listed = 0;
@@ -953,16 +946,16 @@ TEST_F(SalesWindows, ReceiptPicksAllocatesAndSettles)
     headEdit(*w, u"Amount"_qs)->setText(u"250"_qs);
     emit headEdit(*w, u"Amount"_qs)->textEdited(u"250"_qs);
     w->action(CommonAction::acSave)->trigger();
-    EXPECT_EQ(texts(), QStringList {msg::ChargeBankEmpty});
+    EXPECT_EQ(sink.texts(), QStringList {msg::ChargeBankEmpty});
     w->document().head().set(u"BankId"_qs, qint64(1));
     sink.messages.clear();
     w->action(CommonAction::acSave)->trigger();
-    EXPECT_EQ(texts(), QStringList {msg::ChargeAmountMismatch});
+    EXPECT_EQ(sink.texts(), QStringList {msg::ChargeAmountMismatch});
     headEdit(*w, u"Amount"_qs)->setText(u"300"_qs);
     emit headEdit(*w, u"Amount"_qs)->textEdited(u"300"_qs);
     sink.messages.clear();
     w->action(CommonAction::acSave)->trigger();
-    ASSERT_EQ(texts(), QStringList());
+    ASSERT_EQ(sink.texts(), QStringList());
     ASSERT_EQ(w->state(), TfrmBillBase::Browsing);
     EXPECT_EQ(value(u"select TakeAmount::numeric(9,0) from O_Sale1 where BillNo = $1"_qs, {second}), u"100"_qs);
     EXPECT_EQ(value(u"select Amount::numeric(9,0) from B_Bank where BankId = 1"_qs), u"300"_qs);
@@ -972,7 +965,7 @@ TEST_F(SalesWindows, ReceiptPicksAllocatesAndSettles)
     sink.messages.clear();
     s->action(CommonAction::acDel)->trigger();
     s->action(CommonAction::acMakeRed)->trigger();
-    EXPECT_EQ(texts(), (QStringList {msg::BillSaleReceivedNoDelete, msg::BillSaleReceivedNoRed}));
+    EXPECT_EQ(sink.texts(), (QStringList {msg::BillSaleReceivedNoDelete, msg::BillSaleReceivedNoRed}));
 
     const QString receipt = w->CurrentBillNo;
     w->action(CommonAction::acMakeRed)->trigger();
@@ -1013,9 +1006,9 @@ TEST_F(SalesWindows, PaymentStyles)
     headEdit(*w, u"Amount"_qs)->setText(u"40"_qs);
     emit headEdit(*w, u"Amount"_qs)->textEdited(u"40"_qs);
     w->tbAA->click();
-    EXPECT_EQ(texts(), QStringList());
+    EXPECT_EQ(sink.texts(), QStringList());
     w->action(CommonAction::acSave)->trigger();
-    EXPECT_EQ(texts(), QStringList());
+    EXPECT_EQ(sink.texts(), QStringList());
     EXPECT_EQ(value(u"select PrePay::numeric(9,0) from B_Supplier where SupplierId = 1"_qs), u"40"_qs);
     EXPECT_EQ(value(u"select Amount::numeric(9,0) from B_Bank where BankId = 1"_qs), u"-40"_qs);
 }
@@ -1030,7 +1023,7 @@ TEST_F(SalesWindows, SalePriceAdjustment)
     EXPECT_EQ(cell(*w, 0, u"SPrice2"_qs), u"8"_qs);
     typeCell(*w, 0, u"NewSPrice1"_qs, u"12"_qs);
     w->action(CommonAction::acSave)->trigger();
-    ASSERT_EQ(w->state(), TfrmBillBase::Browsing) << qPrintable(texts().join(u' '));
+    ASSERT_EQ(w->state(), TfrmBillBase::Browsing) << qPrintable(sink.texts().join(u' '));
     EXPECT_EQ(value(u"select concat_ws(' ', SPrice1::numeric(9,0), SPrice2::numeric(9,0)) from B_Goods "
                     "where GoodsId = 1"_qs),
         u"12 8"_qs);
@@ -1060,7 +1053,7 @@ TEST_F(BillWindows, DataCollectorFilesRoundTrip)
     auto r = open(u"frmBuy"_qs);
     newPurchase(*r);
     r->importCollectorFile(base + u".txt"_qs);
-    EXPECT_EQ(texts(), QStringList());
+    EXPECT_EQ(sink.texts(), QStringList());
     EXPECT_EQ(r->document().collectorLines(), written);
 
     const QString bad = dir.filePath(u"bad.txt"_qs);
@@ -1071,7 +1064,7 @@ TEST_F(BillWindows, DataCollectorFilesRoundTrip)
     auto b = open(u"frmBuy"_qs);
     newPurchase(*b);
     b->importCollectorFile(bad);
-    EXPECT_EQ(texts(), QStringList {msg::BillBarCodeNotFound});
+    EXPECT_EQ(sink.texts(), QStringList {msg::BillBarCodeNotFound});
     EXPECT_EQ(b->document().collectorLines(), QStringList {jk + u",3"_qs});
 }
 
@@ -1121,7 +1114,7 @@ TEST_F(SalesWindows, SettlingTheBillOnShow)
             d.autoAllocate();
             d.document().head().set(u"BankId"_qs, qint64(1));
             d.action(CommonAction::acSave)->trigger();
-            EXPECT_EQ(d.state(), TfrmBillBase::Browsing) << qPrintable(texts().join(u' '));
+            EXPECT_EQ(d.state(), TfrmBillBase::Browsing) << qPrintable(sink.texts().join(u' '));
         });
         button->click();
         EXPECT_TRUE(shown);
@@ -1136,7 +1129,7 @@ TEST_F(SalesWindows, SettlingTheBillOnShow)
         w->action(CommonAction::acEdit)->trigger();
         EXPECT_FALSE(button->isEnabled());
         w->settleBill();
-        EXPECT_EQ(texts(), (QStringList {k.fullySettled, k.notSaved}));
+        EXPECT_EQ(sink.texts(), (QStringList {k.fullySettled, k.notSaved}));
         w->action(CommonAction::acCancel)->trigger();
     }
     EXPECT_EQ(replayMismatches(c), QStringList());
@@ -1169,7 +1162,7 @@ TEST_F(SalesWindows, TakingOverOrdersAndSales)
             w->action(CommonAction::acNew)->trigger();
         sink.messages.clear();
         w->takeOverSource();
-        EXPECT_EQ(texts(), QStringList {g.message});
+        EXPECT_EQ(sink.texts(), QStringList {g.message});
     }
 
     c.exec(u"insert into B_Employ (EmployId, Code, Name) values (7, '07', '张三')"_qs);
@@ -1208,7 +1201,7 @@ TEST_F(SalesWindows, TakingOverOrdersAndSales)
     EXPECT_EQ(headEdit(*w, u"ExeManName"_qs)->text(), u"张三"_qs);
     EXPECT_EQ(w->MatrixMode(1), 3);
     w->action(CommonAction::acSave)->trigger();
-    ASSERT_EQ(w->state(), TfrmBillBase::Browsing) << qPrintable(texts().join(u' '));
+    ASSERT_EQ(w->state(), TfrmBillBase::Browsing) << qPrintable(sink.texts().join(u' '));
     EXPECT_EQ(value(u"select TakeQty::numeric(9,0) from O_SOrderDetail where BillNo = $1"_qs, {on}), u"4"_qs);
 
     // The return lists the client's sales of both kinds and takes what is left of the one chosen.
@@ -1230,7 +1223,7 @@ TEST_F(SalesWindows, TakingOverOrdersAndSales)
         (QStringList {u"1x3 %1 "_qs.arg(cash), u"1x1 %1 "_qs.arg(sale), u"1x4 %1 "_qs.arg(sale)}));
     EXPECT_EQ(r->MatrixMode(0), 3);
     r->action(CommonAction::acSave)->trigger();
-    ASSERT_EQ(r->state(), TfrmBillBase::Browsing) << qPrintable(texts().join(u' '));
+    ASSERT_EQ(r->state(), TfrmBillBase::Browsing) << qPrintable(sink.texts().join(u' '));
     EXPECT_EQ(value(u"select ReturnQty::numeric(9,0) from O_Sale2Detail where BillNo = $1"_qs, {cash}), u"3"_qs);
     EXPECT_EQ(replayMismatches(c), QStringList());
 }
@@ -1313,7 +1306,7 @@ TEST_F(SalesWindows, LatestPrices)
         sink.messages.clear();
         w->document().head().remove(k.partner);
         EXPECT_EQ(w->LookPrice(0), nullptr);
-        EXPECT_EQ(texts(), QStringList {k.missing});
+        EXPECT_EQ(sink.texts(), QStringList {k.missing});
         sink.messages.clear();
         w->action(CommonAction::acCancel)->trigger();
     }

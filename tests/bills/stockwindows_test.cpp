@@ -68,13 +68,6 @@ protected:
             w->show();
         return w;
     }
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const auto &m : sink.messages)
-            t << m.text;
-        return t;
-    }
     static int columnOf(DataGrid *grid, const QString &field)
     {
         const auto &columns = grid->model()->columns();
@@ -229,7 +222,7 @@ TEST_F(StockWindows, EveryDocumentOpensFromItsMenuItemAndSavesABill)
         k.lines(*w);
         sink.messages.clear();
         w->action(CommonAction::acSave)->trigger();
-        EXPECT_EQ(texts(), QStringList {});
+        EXPECT_EQ(sink.texts(), QStringList {});
         ASSERT_EQ(w->state(), TfrmBillBase::Browsing);
         const auto stored = LoadBill(c, w->document().kind(), w->CurrentBillNo);
         ASSERT_TRUE(stored.has_value());
@@ -272,7 +265,7 @@ TEST_F(StockWindows, CountStartsSavesAndAudits)
     typeCell(*count, 0, u"Code"_qs, u"00001"_qs);
     typeCell(*count, 0, u"RealQty"_qs, u"7"_qs);
     count->action(CommonAction::acSave)->trigger();
-    EXPECT_EQ(texts(), QStringList {});
+    EXPECT_EQ(sink.texts(), QStringList {});
     ASSERT_EQ(count->state(), TfrmBillBase::Browsing);
     EXPECT_EQ(value(u"select trim_scale(Quantity) from D_Stock where GoodsId = 1 and StoreId = 1"_qs), u"10"_qs);
     EXPECT_EQ(text(count->document().lines().value(0, u"AccountQty"_qs)), u"10"_qs);
@@ -288,7 +281,7 @@ TEST_F(StockWindows, CountStartsSavesAndAudits)
 
     onNextDialog<TfrmOptionsB_Chk>([](TfrmOptionsB_Chk &d) { d.btnOK->click(); });
     count->tbBB->click();
-    EXPECT_EQ(texts(), QStringList {});
+    EXPECT_EQ(sink.texts(), QStringList {});
     EXPECT_EQ(value(u"select trim_scale(Quantity) from D_Stock where GoodsId = 1 and StoreId = 1"_qs), u"7"_qs);
     EXPECT_EQ(value(u"select IsFinish from D_Check where BillNo = $1"_qs, {count->CurrentBillNo}), u"1"_qs);
     EXPECT_TRUE(count->NoOpenCheck);
@@ -312,7 +305,7 @@ TEST_F(StockWindows, CountCancelAndDelete)
     // The delete action is off while a count is open; the engine refuses it all the same.
     EXPECT_FALSE(count->action(CommonAction::acDel)->isEnabled());
     count->deleteBill();
-    EXPECT_EQ(texts(), QStringList {msg::CheckNotAuditedNoDelete});
+    EXPECT_EQ(sink.texts(), QStringList {msg::CheckNotAuditedNoDelete});
     sink.messages.clear();
     count->cancelCount();
     EXPECT_EQ(value(u"select count(*) from D_Check"_qs), u"0"_qs);
@@ -325,7 +318,7 @@ TEST_F(StockWindows, CountCancelAndDelete)
     count->auditCount(false);
     EXPECT_EQ(value(u"select trim_scale(Quantity) from D_Stock where GoodsId = 1 and StoreId = 1"_qs), u"4"_qs);
     count->deleteBill();
-    EXPECT_EQ(texts(), QStringList {});
+    EXPECT_EQ(sink.texts(), QStringList {});
     EXPECT_EQ(value(u"select trim_scale(Quantity) from D_Stock where GoodsId = 1 and StoreId = 1"_qs), u"0"_qs);
     EXPECT_EQ(replayMismatches(c), QStringList {});
 }
@@ -358,12 +351,12 @@ TEST_F(StockWindows, TransferTakesADistribution)
 
     auto w = fromMenu(u"frmMove"_qs);
     w->tbAA->click();
-    EXPECT_EQ(texts(), QStringList {msg::MoveNotEditingNoPick});
+    EXPECT_EQ(sink.texts(), QStringList {msg::MoveNotEditingNoPick});
     sink.messages.clear();
     w->action(CommonAction::acNew)->trigger();
     w->document().head().set(u"OutStoreId"_qs, qint64(1));
     w->tbAA->click();
-    EXPECT_EQ(texts(), QStringList {msg::MoveStoresFirst});
+    EXPECT_EQ(sink.texts(), QStringList {msg::MoveStoresFirst});
     sink.messages.clear();
     w->document().head().set(u"InStoreId"_qs, qint64(2));
     QString listed;
@@ -377,7 +370,7 @@ TEST_F(StockWindows, TransferTakesADistribution)
     EXPECT_EQ(text(w->document().lines().value(0, u"Quantity"_qs)), u"4"_qs);
     EXPECT_EQ(text(w->document().lines().value(0, u"Amount"_qs)), u"10"_qs);
     w->action(CommonAction::acSave)->trigger();
-    EXPECT_EQ(texts(), QStringList {});
+    EXPECT_EQ(sink.texts(), QStringList {});
     EXPECT_EQ(
         value(u"select trim_scale(TakeQty) from D_MoveShopCSDetail where BillNo = $1"_qs, {saved.billNo}), u"4"_qs);
     // Taken in full, it is offered no more.
@@ -420,7 +413,7 @@ TEST_F(StockWindows, Refusals)
             typeHead(*w, u"Amount"_qs, k.amount);
         sink.messages.clear();
         w->action(CommonAction::acSave)->trigger();
-        EXPECT_EQ(texts(), QStringList {k.message});
+        EXPECT_EQ(sink.texts(), QStringList {k.message});
         EXPECT_EQ(w->state(), TfrmBillBase::Editing);
     }
 }
@@ -441,9 +434,9 @@ TEST_F(StockWindows, DrawWarningAndInOutDirection)
     draw->document().head().set(u"StoreId"_qs, qint64(1));
     typeCell(*draw, 0, u"Code"_qs, u"00001"_qs);
     typeCell(*draw, 0, u"Quantity"_qs, u"5"_qs);
-    EXPECT_EQ(texts(), QStringList {});
+    EXPECT_EQ(sink.texts(), QStringList {});
     typeCell(*draw, 0, u"Quantity"_qs, u"8"_qs);
-    EXPECT_EQ(texts(), QStringList {msg::DrawOverStock.arg(u"5"_qs)});
+    EXPECT_EQ(sink.texts(), QStringList {msg::DrawOverStock.arg(u"5"_qs)});
     EXPECT_EQ(text(draw->document().lines().value(0, u"Quantity"_qs)), u"8"_qs);
 
     auto inout = fromMenu(u"frmStockInOut"_qs);
@@ -495,7 +488,7 @@ TEST_F(StockWindows, DistributionShopsAndProposal)
     EXPECT_FALSE(shop->document().lineHasGoods(1));
     typeCell(*shop, 0, u"Shop1MoveQty"_qs, u"4"_qs);
     shop->action(CommonAction::acSave)->trigger();
-    EXPECT_EQ(texts(), QStringList {});
+    EXPECT_EQ(sink.texts(), QStringList {});
     ASSERT_EQ(shop->state(), TfrmBillBase::Browsing);
     EXPECT_EQ(value(u"select trim_scale(MoveQuantity) from D_MoveShopCSDetail where BillNo = $1 and StoreId = 2"_qs,
                   {shop->CurrentBillNo}),

@@ -374,10 +374,7 @@ TEST_F(FormsTest, ConditionDialogChecksEachValueAndHandsOnTheFragment)
         d->spbOK->click();
     });
     ASSERT_TRUE(ShowConditionDialog(window, rows, sql, text));
-    QStringList shown;
-    for (const auto &m : sink.messages)
-        shown << m.text;
-    EXPECT_EQ(shown,
+    EXPECT_EQ(sink.texts(),
         (QStringList {msg::CondChooseField, msg::CondNotNumber, msg::CondEnterValue,
             u"查询条件 [日期] 为必须添加的条件！\r请将它添加到查询条件中。"_qs}));
     EXPECT_EQ(operators, (QStringList {u"包含"_qs, u"等于"_qs, u"等于"_qs, u"等于"_qs, u"属于"_qs}));

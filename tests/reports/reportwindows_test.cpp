@@ -7,6 +7,7 @@
 #include "accounttemplate.h"
 #include "billdemo.h"
 #include "datagrid.h"
+#include "demoseasonwindows.h"
 #include "filedialogs.h"
 #include "frmbill.h"
 #include "frmbillbase.h"
@@ -38,40 +39,13 @@ using namespace tamsa::test;
 
 namespace {
 
-class CapturedPrompts : public ReportPrompts
-{
-public:
-    void preview(QWidget *, const PreparedReport &report) override { reports << report; }
-    bool printDirect(const PreparedReport &report) override
-    {
-        reports << report;
-        return true;
-    }
-    QList<PreparedReport> reports;
-};
-
 const QDate SeasonFrom(2024, 3, 4), SeasonTo(2024, 5, 20);
 
-class ReportWindows : public testing::Test
+class ReportWindows : public DemoSeasonWindows
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static TestDatabase demo {accountTemplate()};
-        db::fillDemo(demo.connection(), QStringLiteral(TAMSA_DB_SOURCE_DIR), 1);
-        bills::EnterDemoSeason(demo.connection(), 1);
-        demoName = demo.name();
-        demo.connection().close();
-    }
-
     ReportWindows()
-        : ctx {db.connection(), session}
     {
-        qputenv("TAMSA_CONNECTION_INI", dir.filePath(u"Connection.ini"_qs).toUtf8());
-        session.operatorCode = u"01"_qs;
-        session.operatorName = u"系统管理员"_qs;
-        session.loginTime = QDateTime::currentDateTime();
-        session.printPreview = true;
         ctx.billWindow = [this](QWidget *owner, const QString &module, const QString &billNo) {
             return CreateStoredBillWindow(ctx, module, billNo, owner);
         };
@@ -93,16 +67,6 @@ protected:
         }
         return w;
     }
-    // Shows `w` modally, runs `whileOpen` once it is up, then closes it.
-    static void runModal(QDialog &w, const std::function<void()> &whileOpen)
-    {
-        QTimer::singleShot(0, &w, [&] {
-            whileOpen();
-            if (w.isVisible())
-                w.done(0);
-        });
-        w.exec();
-    }
     static QString footer(TfrmReportBase &w, const QString &field)
     {
         const QList<ColumnSpec> columns = w.gdResult->model()->columns();
@@ -112,26 +76,6 @@ protected:
         return u"no column %1"_qs.arg(field);
     }
     static Decimal number(const QString &text) { return Decimal::parse(text).value_or(Decimal()).normalized(); }
-    QString pdfText(const QString &path)
-    {
-        QProcess p;
-        p.start(u"pdftotext"_qs, {path, u"-"_qs});
-        p.waitForFinished(60000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
-    QString pdfText(const PreparedReport &report)
-    {
-        const QString path = dir.filePath(u"out%1.pdf"_qs.arg(++pdfs));
-        EXPECT_TRUE(writePdf(report, path));
-        return pdfText(path);
-    }
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const auto &m : sink.messages)
-            t << m.text;
-        return t;
-    }
     static QAction *standardItem(QMenu *menu)
     {
         for (QAction *a : menu->actions())
@@ -150,15 +94,6 @@ protected:
                 return r;
         return -1;
     }
-
-    inline static QString demoName;
-    QTemporaryDir dir;
-    TestDatabase db {demoName};
-    Connection &c = db.connection();
-    Session session;
-    AppContext ctx;
-    RecordingSink sink;
-    int pdfs = 0;
 };
 
 } // namespace
@@ -206,7 +141,7 @@ TEST_F(ReportWindows, EveryReportShowsTheRowsAndTotalsOfItsStatement)
     }
     EXPECT_EQ(reports, 28);
     EXPECT_GE(withRows, 24);
-    EXPECT_EQ(texts(), QStringList {});
+    EXPECT_EQ(sink.texts(), QStringList {});
 }
 
 // A summary row opens the detail narrowed to its key with the summary's period; a detail row opens its bill in
@@ -260,10 +195,10 @@ TEST_F(ReportWindows, SummaryOpensItsDetailAndDetailItsBill)
                                       "select ''::text, '销售开单'::text"_qs)));
         selectRow(*detail, 0);
         EXPECT_EQ(detail->createDocumentWindow(), nullptr);
-        EXPECT_EQ(texts(), QStringList {msg::RptUnknownBillType});
+        EXPECT_EQ(sink.texts(), QStringList {msg::RptUnknownBillType});
         selectRow(*detail, 1);
         EXPECT_EQ(detail->createDocumentWindow(), nullptr);
-        EXPECT_EQ(texts(), QStringList {msg::RptUnknownBillType});
+        EXPECT_EQ(sink.texts(), QStringList {msg::RptUnknownBillType});
     });
 
     // A null key reads as 0, or opens nothing where the report says so; the key is always an integer.
@@ -378,7 +313,7 @@ TEST_F(ReportWindows, ChartsTotalsAndPrintsThem)
     });
     const ReportDeclaration &clients = *findReportDeclaration(u"frmRptClientSale_T"_qs);
     EXPECT_EQ(clients.chartField, u"ClientName"_qs);
-    EXPECT_EQ(texts(), QStringList {});
+    EXPECT_EQ(sink.texts(), QStringList {});
 }
 
 // A category tree prints its categories in tree order and the stock alarm settings their rows with the store.
@@ -420,5 +355,5 @@ TEST_F(ReportWindows, TreesAndAlarmsPrint)
     text = pdfText(prompts.reports[1]);
     EXPECT_TRUE(text.contains(store.text(0, 1))) << qPrintable(text);
     EXPECT_TRUE(text.contains(scalar(c, u"select Name from B_Goods order by GoodsId limit 1"_qs))) << qPrintable(text);
-    EXPECT_EQ(texts(), QStringList {});
+    EXPECT_EQ(sink.texts(), QStringList {});
 }

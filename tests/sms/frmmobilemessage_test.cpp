@@ -64,13 +64,6 @@ protected:
         SmsSettings s {u"127.0.0.1"_qs, account, u"test"_qs, u"1234"_qs};
         ASSERT_TRUE(WriteSmsSettings(ini, s));
     }
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const auto &m : sink.messages)
-            t << m.text;
-        return t;
-    }
     QStringList statuses(const TfrmMobileMessage &w) const
     {
         QStringList s;
@@ -153,7 +146,7 @@ TEST_F(SmsWindowTest, ConnectionPanelForEveryAnswer)
         EXPECT_EQ(w.lblBalance->text(), c.balance) << c.what;
         w.done(0);
     }
-    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(texts().join(u'|'));
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.texts().join(u'|'));
 
     // Incomplete settings: no call and nothing shown; the explicit connect says it cannot.
     writeSettings(QString());
@@ -164,7 +157,7 @@ TEST_F(SmsWindowTest, ConnectionPanelForEveryAnswer)
     EXPECT_EQ(w.lblConnection->text(), QString());
     EXPECT_EQ(gw.log().all().size(), before);
     w.Button1->click();
-    EXPECT_EQ(texts(), QStringList {msg::SmsCannotConnect});
+    EXPECT_EQ(sink.texts(), QStringList {msg::SmsCannotConnect});
     EXPECT_EQ(sink.messages.last().title, QString());
     w.done(0);
 }
@@ -242,7 +235,7 @@ TEST_F(SmsWindowTest, SendsEachRowAndShowsItsResult)
     ASSERT_TRUE(waitSent(w));
     EXPECT_EQ(sentNumbers(), QStringList {u"13800000002"_qs});
     EXPECT_EQ(statuses(w), (QStringList {u"成功"_qs, u"成功"_qs, u"成功"_qs}));
-    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(texts().join(u'|'));
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.texts().join(u'|'));
     w.done(0);
 }
 
@@ -304,7 +297,7 @@ TEST_F(SmsWindowTest, RecipientsFromAFileAndFromTheChoosers)
         sink.messages.clear();
         chosen = c.path;
         w.mnuImport->trigger();
-        EXPECT_EQ(texts(), c.messages) << c.what;
+        EXPECT_EQ(sink.texts(), c.messages) << c.what;
         QStringList phones;
         for (int r = 0; r < w.sendList()->rowCount(); ++r)
             phones << w.sendList()->phone(r);
@@ -396,7 +389,7 @@ TEST_F(SmsWindowTest, SavesSettingsOnlyAfterAConnection)
     w.chkGateway->setChecked(false);
     w.btnSave->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.connecting(); }, 10000));
-    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(texts().join(u'|'));
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.texts().join(u'|'));
     EXPECT_EQ(QFile::permissions(ini), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -412,7 +405,7 @@ TEST_F(SmsWindowTest, SavesSettingsOnlyAfterAConnection)
     w.edtUser->setText(u"third"_qs);
     w.Button1->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.connecting(); }, 10000));
-    EXPECT_EQ(texts(), QStringList {msg::SmsCannotConnect});
+    EXPECT_EQ(sink.texts(), QStringList {msg::SmsCannotConnect});
     EXPECT_EQ(w.lblConnection->text(), msg::SmsLoginRefused);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), saved);
@@ -448,11 +441,11 @@ TEST_F(SmsWindowTest, InputRules)
     w.edtTime->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.edtTime->hasFocus(); }, 2000));
     w.mmMessage->setFocus();
-    EXPECT_EQ(texts(), QStringList {msg::SmsBadTime});
+    EXPECT_EQ(sink.texts(), QStringList {msg::SmsBadTime});
     EXPECT_EQ(sink.messages.value(0).title, QString());
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.edtTime->hasFocus(); }, 2000)) << "the focus goes back";
     w.edtTime->setText(u"2026-02-28 08:00:00"_qs);
     w.mmMessage->setFocus();
-    EXPECT_EQ(texts().size(), 1);
+    EXPECT_EQ(sink.texts().size(), 1);
     w.done(0);
 }

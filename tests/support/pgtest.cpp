@@ -71,4 +71,12 @@ void RecordingSink::busy(const QString &text)
     busyTexts << text;
 }
 
+QStringList RecordingSink::texts() const
+{
+    QStringList t;
+    for (const Message &m : messages)
+        t << m.text;
+    return t;
+}
+
 } // namespace tamsa::test

@@ -43,6 +43,8 @@ public:
     ~RecordingSink() override;
     void message(int kind, const QString &title, const QString &text) override;
     void busy(const QString &text) override;
+    // The texts of the messages, in order.
+    QStringList texts() const;
 
     struct Message
     {

@@ -19,14 +19,6 @@ class AccountSets
 {
 protected:
     RecordingSink sink;
-
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const auto &m : sink.messages)
-            t << m.text;
-        return t;
-    }
 };
 
 } // namespace
@@ -130,7 +122,7 @@ TEST_F(AccountSets, ChoosingChecksTheEditionAndLoadsTheParameters)
 
     Session s;
     EXPECT_FALSE(OpenAccountSet(connection(), s, row(old)));
-    EXPECT_EQ(texts(), QStringList {msg::AccountWrongEdition});
+    EXPECT_EQ(sink.texts(), QStringList {msg::AccountWrongEdition});
     EXPECT_FALSE(OpenAccountSet(connection(), s, row(gone)));
     EXPECT_EQ(sink.messages.size(), 1) << "an unreachable database is silent";
     EXPECT_EQ(connection().physicalDatabase(), physicalDatabaseName(registryDatabase()));
@@ -382,8 +374,8 @@ TEST_F(AccountSets, ARestoredSetWhoseParametersCannotBeLoadedIsClosedNotReported
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.setClosed);
     EXPECT_EQ(o.message, msg::RestoreNotReopened);
-    EXPECT_FALSE(texts().contains(msg::RestoreDone));
-    EXPECT_TRUE(texts().value(0).startsWith(msg::AccountParamsError.arg(QString()))) << "the cause is shown";
+    EXPECT_FALSE(sink.texts().contains(msg::RestoreDone));
+    EXPECT_TRUE(sink.texts().value(0).startsWith(msg::AccountParamsError.arg(QString()))) << "the cause is shown";
     EXPECT_FALSE(s.hasAccountSet());
     EXPECT_FALSE(s.isLoggedIn());
     EXPECT_EQ(connection().physicalDatabase(), physicalDatabaseName(registryDatabase())) << "back at the chooser";

@@ -79,13 +79,6 @@ protected:
         ASSERT_GE(r, 0) << qPrintable(name);
         w.grdAccount->view()->selectRow(r);
     }
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const auto &m : sink.messages)
-            t << m.text;
-        return t;
-    }
     void setParams(const QString &db, int id, int negStock, int price)
     {
         Connection c;
@@ -116,7 +109,7 @@ TEST_F(AccountWindows, ChooserListsVisibleSetsRefusesAnotherEditionAndChooses)
         EXPECT_EQ(names(w), (QStringList {u"本版帐套"_qs, u"旧版帐套"_qs}));
         select(w, u"旧版帐套"_qs);
         w.btbOKClick();
-        EXPECT_EQ(texts(), QStringList {msg::AccountWrongEdition});
+        EXPECT_EQ(sink.texts(), QStringList {msg::AccountWrongEdition});
         EXPECT_TRUE(w.isVisible());
 
         const auto chord = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
@@ -268,7 +261,7 @@ TEST_F(AccountWindows, CreateWindowRefusesATakenDatabaseAndCreatesWithMovingProg
 
     w.edtDBName->setText(taken);
     w.btbOKClick();
-    EXPECT_EQ(texts(), QStringList {msg::CreateExists});
+    EXPECT_EQ(sink.texts(), QStringList {msg::CreateExists});
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.focusWidget(), w.edtDBName);
     EXPECT_TRUE(w.accountName().isEmpty());
@@ -279,7 +272,7 @@ TEST_F(AccountWindows, CreateWindowRefusesATakenDatabaseAndCreatesWithMovingProg
     w.edtDBName->setText(db);
     steps.clear();
     w.btbOKClick();
-    EXPECT_EQ(texts().value(1), msg::CreateDone);
+    EXPECT_EQ(sink.texts().value(1), msg::CreateDone);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.accountName(), u"窗口新帐套"_qs);
     EXPECT_EQ(w.databaseName(), db);
@@ -304,7 +297,7 @@ TEST_F(AccountWindows, BackupAndRestoreWindowsRoundTripAndCheckInTheirOrder)
     backup.btnBrowseClick();
     EXPECT_EQ(backup.edtFileName->text(), dir.filePath(u"b.dat"_qs));
     backup.spbOKClick();
-    EXPECT_EQ(texts(), (QStringList {msg::BackupNoFile, msg::BackupDone}));
+    EXPECT_EQ(sink.texts(), (QStringList {msg::BackupNoFile, msg::BackupDone}));
 
     connection().exec(u"insert into B_Store (StoreId, Code, Name) values (902, '902', '新店')"_qs);
     TfrmRestoreDB restore(context);
@@ -315,7 +308,7 @@ TEST_F(AccountWindows, BackupAndRestoreWindowsRoundTripAndCheckInTheirOrder)
     restore.spbOKClick();
     restore.btnBrowseClick();
     restore.spbOKClick();
-    EXPECT_EQ(texts().mid(2), (QStringList {msg::BackupNoFile, msg::RestoreDone}));
+    EXPECT_EQ(sink.texts().mid(2), (QStringList {msg::BackupNoFile, msg::RestoreDone}));
     EXPECT_EQ(questions, (QStringList(3, msg::RestoreQuestion)));
     EXPECT_EQ(connection().physicalDatabase(), db);
     EXPECT_EQ(connection().exec(u"select 1 from B_Store where StoreId = 902"_qs).rowCount(), 0);
@@ -334,7 +327,7 @@ TEST_F(AccountWindows, NoWayOutOfTheWorkLeavesTheWaitCursorOn)
     backup.edtFileName->setText(dir.filePath(u"c.dat"_qs));
     restore.edtFileName->setText(dir.filePath(u"c.dat"_qs));
     backup.spbOKClick();
-    ASSERT_EQ(texts(), QStringList {msg::BackupDone});
+    ASSERT_EQ(sink.texts(), QStringList {msg::BackupDone});
 
     // Something nobody foresaw fails while the work runs.
     for (TfrmBackupRestoreBase *w : std::initializer_list<TfrmBackupRestoreBase *> {&backup, &restore}) {
@@ -385,8 +378,8 @@ TEST_F(AccountWindows, ARestoredSetThatCannotBeOpenedClosesTheRestoreWindow)
     restore.edtFileName->setText(dir.filePath(u"bad.dat"_qs));
     restore.show();
     restore.spbOKClick();
-    EXPECT_EQ(texts().last(), msg::RestoreNotReopened);
-    EXPECT_FALSE(texts().contains(msg::RestoreDone));
+    EXPECT_EQ(sink.texts().last(), msg::RestoreNotReopened);
+    EXPECT_FALSE(sink.texts().contains(msg::RestoreDone));
     EXPECT_FALSE(restore.isVisible()) << "the main window takes over";
     EXPECT_FALSE(session.hasAccountSet());
 }
