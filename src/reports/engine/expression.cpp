@@ -117,7 +117,7 @@ void FunctionRegistry::add(FunctionInfo info)
     m_functions.append(std::move(info));
 }
 
-const FunctionInfo *FunctionRegistry::find(const QString &name) const
+const FunctionInfo *FunctionRegistry::find(QStringView name) const
 {
     for (const FunctionInfo &f : m_functions)
         if (f.name.compare(name, Qt::CaseInsensitive) == 0)
@@ -127,17 +127,44 @@ const FunctionInfo *FunctionRegistry::find(const QString &name) const
 
 namespace {
 
+// Token texts are views into the compiled text; a quoted string with doubled quotes is the one token that needs
+// its own copy. Compiling is on every template load and every fuzz input, so tokens do not allocate.
 struct Token
 {
     enum Kind { End, Number, String, Ident, Bracketed, Op } kind = End;
-    QString text;
+    QStringView text;
     qsizetype pos = 0;
 };
+
+std::optional<BinaryOp> comparisonOp(QStringView t)
+{
+    if (t == u"=")
+        return BinaryOp::Equal;
+    if (t == u"<>")
+        return BinaryOp::NotEqual;
+    if (t == u"<")
+        return BinaryOp::Less;
+    if (t == u">")
+        return BinaryOp::Greater;
+    if (t == u"<=")
+        return BinaryOp::LessEqual;
+    if (t == u">=")
+        return BinaryOp::GreaterEqual;
+    return std::nullopt;
+}
+
+QStringView unbracket(QStringView part)
+{
+    part = part.trimmed();
+    if (part.startsWith(u'[') && part.endsWith(u']'))
+        part = part.sliced(1, part.size() - 2).trimmed();
+    return part;
+}
 
 class Parser
 {
 public:
-    explicit Parser(const QString &text)
+    explicit Parser(QStringView text)
         : m_text(text)
     { }
 
@@ -162,6 +189,7 @@ private:
     static bool identStart(QChar c) { return c.isLetter() || c == u'_'; }
     static bool identChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'#'; }
 
+    // Nodes made after a failure are dropped with the whole tree, so they may be null.
     void fail(const QString &why)
     {
         if (m_error.isEmpty())
@@ -183,28 +211,10 @@ private:
             qsizetype e = m_pos;
             while (e < m_text.size() && (m_text[e].isDigit() || m_text[e] == u'.'))
                 ++e;
-            m_tok = {Token::Number, m_text.mid(m_pos, e - m_pos), m_pos};
+            m_tok = {Token::Number, m_text.sliced(m_pos, e - m_pos), m_pos};
             m_pos = e;
         } else if (c == u'\'' || c == u'"') {
-            QString s;
-            qsizetype i = m_pos + 1;
-            for (;;) {
-                if (i >= m_text.size()) {
-                    fail(msg::ExprMissing.arg(c));
-                    return;
-                }
-                if (m_text[i] == c) {
-                    if (i + 1 < m_text.size() && m_text[i + 1] == c) {
-                        s += c;
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                s += m_text[i++];
-            }
-            m_tok = {Token::String, s, m_pos};
-            m_pos = i + 1;
+            quoted(c);
         } else if (c == u'[') {
             // Names may nest one bracketed part: [Data1.[Amount]].
             qsizetype e = m_pos + 1;
@@ -215,44 +225,78 @@ private:
                     break;
             }
             if (e >= m_text.size()) {
-                fail(msg::ExprMissing.arg(u"]"_qs));
+                fail(msg::ExprMissing.arg(u"]"));
                 return;
             }
-            m_tok = {Token::Bracketed, m_text.mid(m_pos + 1, e - m_pos - 1).trimmed(), m_pos};
+            m_tok = {Token::Bracketed, m_text.sliced(m_pos + 1, e - m_pos - 1).trimmed(), m_pos};
             m_pos = e + 1;
         } else if (identStart(c)) {
             qsizetype e = m_pos;
             while (e < m_text.size() && identChar(m_text[e]))
                 ++e;
-            m_tok = {Token::Ident, m_text.mid(m_pos, e - m_pos), m_pos};
+            m_tok = {Token::Ident, m_text.sliced(m_pos, e - m_pos), m_pos};
             m_pos = e;
         } else {
-            static const QStringList twoChar {u"<>"_qs, u"<="_qs, u">="_qs};
-            const QString two = m_text.mid(m_pos, 2);
-            if (twoChar.contains(two)) {
-                m_tok = {Token::Op, two, m_pos};
-                m_pos += 2;
-            } else if (QStringView(u"+-*/&=<>(),.").contains(c)) {
-                m_tok = {Token::Op, QString(c), m_pos};
-                ++m_pos;
+            const QChar d = m_pos + 1 < m_text.size() ? m_text[m_pos + 1] : QChar();
+            const bool two = (c == u'<' && (d == u'>' || d == u'=')) || (c == u'>' && d == u'=');
+            if (two || QStringView(u"+-*/&=<>(),.").contains(c)) {
+                m_tok = {Token::Op, m_text.sliced(m_pos, two ? 2 : 1), m_pos};
+                m_pos += two ? 2 : 1;
             } else {
                 fail(msg::ExprUnexpected.arg(c));
             }
         }
     }
 
-    bool isOp(const QString &op) const { return m_tok.kind == Token::Op && m_tok.text == op; }
-    bool isWord(const QString &w) const
+    // A quoted string; a doubled quote stands for one.
+    void quoted(QChar quote)
+    {
+        const qsizetype start = m_pos + 1;
+        qsizetype i = start;
+        bool doubled = false;
+        for (;; ++i) {
+            if (i >= m_text.size()) {
+                fail(msg::ExprMissing.arg(quote));
+                return;
+            }
+            if (m_text[i] != quote)
+                continue;
+            if (i + 1 < m_text.size() && m_text[i + 1] == quote) {
+                doubled = true;
+                ++i;
+                continue;
+            }
+            break;
+        }
+        QStringView text = m_text.sliced(start, i - start);
+        if (doubled) {
+            m_unescaped = text.toString();
+            m_unescaped.replace(QString(2, quote), QString(quote));
+            text = m_unescaped;
+        }
+        m_tok = {Token::String, text, m_pos};
+        m_pos = i + 1;
+    }
+
+    bool isOp(QStringView op) const { return m_tok.kind == Token::Op && m_tok.text == op; }
+    bool isWord(QStringView w) const
     {
         return m_tok.kind == Token::Ident && m_tok.text.compare(w, Qt::CaseInsensitive) == 0;
     }
 
-    static ExprPtr binary(const QString &op, ExprPtr a, ExprPtr b)
+    static ExprPtr binary(BinaryOp op, ExprPtr a, ExprPtr b)
     {
         auto n = std::make_shared<ExprNode>();
         n->kind = ExprNode::Binary;
         n->op = op;
         n->args = {std::move(a), std::move(b)};
+        return n;
+    }
+
+    static ExprPtr literal(Value v)
+    {
+        auto n = std::make_shared<ExprNode>();
+        n->literal = std::move(v);
         return n;
     }
 
@@ -274,25 +318,25 @@ private:
     {
         DepthGuard g(*this);
         ExprPtr e = andExpr();
-        while (m_error.isEmpty() && isWord(u"or"_qs)) {
+        while (m_error.isEmpty() && isWord(u"or")) {
             next();
-            e = binary(u"or"_qs, e, andExpr());
+            e = binary(BinaryOp::Or, e, andExpr());
         }
         return e;
     }
     ExprPtr andExpr()
     {
         ExprPtr e = notExpr();
-        while (m_error.isEmpty() && isWord(u"and"_qs)) {
+        while (m_error.isEmpty() && isWord(u"and")) {
             next();
-            e = binary(u"and"_qs, e, notExpr());
+            e = binary(BinaryOp::And, e, notExpr());
         }
         return e;
     }
     ExprPtr notExpr()
     {
         DepthGuard g(*this);
-        if (isWord(u"not"_qs)) {
+        if (isWord(u"not")) {
             next();
             auto n = std::make_shared<ExprNode>();
             n->kind = ExprNode::Not;
@@ -304,28 +348,28 @@ private:
     ExprPtr comparison()
     {
         ExprPtr e = concat();
-        static const QStringList ops {u"="_qs, u"<>"_qs, u"<"_qs, u">"_qs, u"<="_qs, u">="_qs};
-        if (m_error.isEmpty() && m_tok.kind == Token::Op && ops.contains(m_tok.text)) {
-            const QString op = m_tok.text;
+        if (!m_error.isEmpty() || m_tok.kind != Token::Op)
+            return e;
+        if (const auto op = comparisonOp(m_tok.text)) {
             next();
-            e = binary(op, e, concat());
+            e = binary(*op, e, concat());
         }
         return e;
     }
     ExprPtr concat()
     {
         ExprPtr e = additive();
-        while (m_error.isEmpty() && isOp(u"&"_qs)) {
+        while (m_error.isEmpty() && isOp(u"&")) {
             next();
-            e = binary(u"&"_qs, e, additive());
+            e = binary(BinaryOp::Concat, e, additive());
         }
         return e;
     }
     ExprPtr additive()
     {
         ExprPtr e = multiplicative();
-        while (m_error.isEmpty() && (isOp(u"+"_qs) || isOp(u"-"_qs))) {
-            const QString op = m_tok.text;
+        while (m_error.isEmpty() && (isOp(u"+") || isOp(u"-"))) {
+            const BinaryOp op = isOp(u"+") ? BinaryOp::Add : BinaryOp::Subtract;
             next();
             e = binary(op, e, multiplicative());
         }
@@ -334,8 +378,8 @@ private:
     ExprPtr multiplicative()
     {
         ExprPtr e = unary();
-        while (m_error.isEmpty() && (isOp(u"*"_qs) || isOp(u"/"_qs))) {
-            const QString op = m_tok.text;
+        while (m_error.isEmpty() && (isOp(u"*") || isOp(u"/"))) {
+            const BinaryOp op = isOp(u"*") ? BinaryOp::Multiply : BinaryOp::Divide;
             next();
             e = binary(op, e, unary());
         }
@@ -344,101 +388,102 @@ private:
     ExprPtr unary()
     {
         DepthGuard g(*this);
-        if (isOp(u"-"_qs)) {
+        if (isOp(u"-")) {
             next();
             auto n = std::make_shared<ExprNode>();
             n->kind = ExprNode::Negate;
             n->args = {unary()};
             return n;
         }
-        if (isOp(u"+"_qs))
+        if (isOp(u"+"))
             next();
         return primary();
     }
 
-    ExprPtr nameNode(const QString &qualified)
+    // `qualifier.name`, each part possibly bracketed.
+    ExprPtr nameNode(QStringView qualifier, QStringView name)
     {
+        const QStringView field = unbracket(name);
+        if (field.isEmpty()) {
+            fail(msg::ExprUnexpected.arg(
+                qualifier.isEmpty() ? name.toString() : qualifier.toString() + u'.' + name.toString()));
+            return nullptr;
+        }
         auto n = std::make_shared<ExprNode>();
         n->kind = ExprNode::Name;
-        const qsizetype dot = qualified.indexOf(u'.');
-        const auto unbracket = [](QString part) {
-            part = part.trimmed();
-            if (part.startsWith(u'[') && part.endsWith(u']'))
-                part = part.mid(1, part.size() - 2).trimmed();
-            return part;
-        };
-        if (dot > 0 && !qualified.left(dot).contains(u'[')) {
-            n->qualifier = unbracket(qualified.left(dot));
-            n->name = unbracket(qualified.mid(dot + 1));
-        } else {
-            n->name = unbracket(qualified);
-        }
-        if (n->name.isEmpty())
-            fail(msg::ExprUnexpected.arg(qualified));
+        n->qualifier = unbracket(qualifier).toString();
+        n->name = field.toString();
         return n;
+    }
+    ExprPtr nameNode(QStringView qualified)
+    {
+        const qsizetype dot = qualified.indexOf(u'.');
+        if (dot > 0 && !qualified.first(dot).contains(u'['))
+            return nameNode(qualified.first(dot), qualified.sliced(dot + 1));
+        return nameNode({}, qualified);
     }
 
     ExprPtr primary()
     {
-        auto n = std::make_shared<ExprNode>();
         switch (m_tok.kind) {
         case Token::End:
             fail(msg::ExprUnexpectedEnd);
-            return n;
+            return nullptr;
         case Token::Number: {
-            const auto d = Decimal::parse(m_tok.text);
+            const auto d = Decimal::parse(m_tok.text.toString());
             if (!d)
                 fail(msg::ExprUnexpected.arg(m_tok.text));
-            n->literal = d.value_or(Decimal());
+            next();
+            return literal(d.value_or(Decimal()));
+        }
+        case Token::String: {
+            ExprPtr n = literal(m_tok.text.toString());
             next();
             return n;
         }
-        case Token::String:
-            n->literal = m_tok.text;
-            next();
-            return n;
         case Token::Bracketed: {
-            const QString inner = m_tok.text;
+            const QStringView inner = m_tok.text;
             next();
             return nameNode(inner);
         }
         case Token::Op:
-            if (isOp(u"("_qs)) {
+            if (isOp(u"(")) {
                 next();
                 ExprPtr e = orExpr();
-                if (!isOp(u")"_qs))
-                    fail(msg::ExprMissing.arg(u")"_qs));
+                if (!isOp(u")"))
+                    fail(msg::ExprMissing.arg(u")"));
                 next();
                 return e;
             }
             fail(msg::ExprUnexpected.arg(m_tok.text));
-            return n;
+            return nullptr;
         case Token::Ident:
             break;
         }
-        const QString word = m_tok.text;
+        // An identifier always views the compiled text, so it outlives the tokens after it.
+        const QStringView word = m_tok.text;
         next();
-        if (word.compare(u"true"_qs, Qt::CaseInsensitive) == 0 || word.compare(u"false"_qs, Qt::CaseInsensitive) == 0) {
-            n->literal = word.compare(u"true"_qs, Qt::CaseInsensitive) == 0;
-            return n;
-        }
-        if (isOp(u"."_qs)) {
+        if (word.compare(u"true", Qt::CaseInsensitive) == 0)
+            return literal(true);
+        if (word.compare(u"false", Qt::CaseInsensitive) == 0)
+            return literal(false);
+        if (isOp(u".")) {
             next();
             QString field;
             if (m_tok.kind == Token::Ident || m_tok.kind == Token::Bracketed || m_tok.kind == Token::String)
-                field = m_tok.text;
+                field = m_tok.text.toString();
             else
                 fail(msg::ExprUnexpectedEnd);
             next();
-            return nameNode(word + u'.' + field);
+            return nameNode(word, field);
         }
-        if (!isOp(u"("_qs))
+        if (!isOp(u"("))
             return nameNode(word);
         // A call.
         const FunctionInfo *f = FunctionRegistry::instance().find(word);
         next();
         QList<ExprPtr> args;
-        if (!isOp(u")"_qs)) {
+        if (!isOp(u")")) {
             for (;;) {
                 const bool wasInAggregate = m_inAggregate;
                 if (f && f->category == CatAggregate) {
@@ -448,26 +493,27 @@ private:
                 }
                 args << orExpr();
                 m_inAggregate = wasInAggregate;
-                if (!isOp(u","_qs))
+                if (!isOp(u","))
                     break;
                 next();
             }
         }
-        if (!isOp(u")"_qs))
-            fail(msg::ExprMissing.arg(u")"_qs));
+        if (!isOp(u")"))
+            fail(msg::ExprMissing.arg(u")"));
         next();
         // Date, Now and Time may be written as calls too.
         if (!f && args.isEmpty())
             return nameNode(word);
         if (!f) {
             fail(msg::ExprUnknownFunction.arg(word));
-            return n;
+            return nullptr;
         }
         if (args.size() < f->minArgs || args.size() > f->maxArgs) {
             fail(msg::ExprArgCount.arg(f->name));
-            return n;
+            return nullptr;
         }
-        n->args = args;
+        auto n = std::make_shared<ExprNode>();
+        n->args = std::move(args);
         n->function = f;
         if (f->name == u"IIF") {
             n->kind = ExprNode::Iif;
@@ -482,9 +528,10 @@ private:
         return n;
     }
 
-    const QString &m_text;
+    QStringView m_text;
     qsizetype m_pos = 0;
     Token m_tok;
+    QString m_unescaped;
     QString m_error;
     int m_depth = 0;
     bool m_inAggregate = false;
@@ -492,7 +539,7 @@ private:
 
 } // namespace
 
-ExprPtr compileExpression(const QString &text, QString *error)
+ExprPtr compileExpression(QStringView text, QString *error)
 {
     QString dummy;
     Parser p(text);
@@ -505,15 +552,14 @@ std::optional<QList<TextPart>> compileText(const QString &text, QString *error)
     QString literal;
     qsizetype i = 0;
     while (i < text.size()) {
-        const QChar c = text[i];
-        if (c == u'[' && i + 1 < text.size() && text[i + 1] == u'[') {
+        const qsizetype open = text.indexOf(u'[', i);
+        literal += QStringView(text).sliced(i, (open < 0 ? text.size() : open) - i);
+        if (open < 0)
+            break;
+        i = open;
+        if (i + 1 < text.size() && text[i + 1] == u'[') {
             literal += u'[';
             i += 2;
-            continue;
-        }
-        if (c != u'[') {
-            literal += c;
-            ++i;
             continue;
         }
         // Find the matching bracket, skipping nested names and quoted strings.
@@ -536,13 +582,13 @@ std::optional<QList<TextPart>> compileText(const QString &text, QString *error)
         }
         if (j >= text.size()) {
             if (error)
-                *error = msg::ExprMissing.arg(u"]"_qs);
+                *error = msg::ExprMissing.arg(u"]");
             return std::nullopt;
         }
         if (!literal.isEmpty())
             parts.append({literal, nullptr});
         literal.clear();
-        ExprPtr e = compileExpression(text.mid(i + 1, j - i - 1), error);
+        ExprPtr e = compileExpression(QStringView(text).sliced(i + 1, j - i - 1), error);
         if (!e)
             return std::nullopt;
         parts.append({{}, e});
@@ -557,19 +603,22 @@ bool mentionsName(const ExprPtr &node, const QString &name)
 {
     if (!node)
         return false;
-    if (node->kind == ExprNode::Name && node->qualifier.isEmpty()
-        && (node->name.compare(name, Qt::CaseInsensitive) == 0
-            || node->name.compare(name + u'#', Qt::CaseInsensitive) == 0))
-        return true;
+    if (node->kind == ExprNode::Name && node->qualifier.isEmpty()) {
+        QStringView n = node->name;
+        if (n.endsWith(u'#'))
+            n.chop(1);
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
     return std::any_of(node->args.begin(), node->args.end(), [&](const ExprPtr &a) { return mentionsName(a, name); });
 }
 
 namespace {
 
-Value arithmetic(const QString &op, const Value &a, const Value &b)
+Value arithmetic(BinaryOp op, const Value &a, const Value &b)
 {
     const bool aText = std::holds_alternative<QString>(a), bText = std::holds_alternative<QString>(b);
-    if (op == u"+" && (aText || bText) && !(toNumber(a) && toNumber(b)))
+    if (op == BinaryOp::Add && (aText || bText) && !(toNumber(a) && toNumber(b)))
         return toText(a) + toText(b);
     if (isNullValue(a) && isNullValue(b))
         return {};
@@ -577,15 +626,18 @@ Value arithmetic(const QString &op, const Value &a, const Value &b)
     const auto y = isNullValue(b) ? std::optional<Decimal>(Decimal()) : toNumber(b);
     if (!x || !y)
         return {};
-    if (op == u"+")
+    switch (op) {
+    case BinaryOp::Add:
         return *x + *y;
-    if (op == u"-")
+    case BinaryOp::Subtract:
         return *x - *y;
-    if (op == u"*")
+    case BinaryOp::Multiply:
         return (*x * *y).normalized();
-    if (const auto q = divide(*x, *y))
-        return *q;
-    return {};
+    default:
+        if (const auto q = divide(*x, *y))
+            return *q;
+        return {};
+    }
 }
 
 Value evaluateNode(const ExprNode &node, EvalContext &context)
@@ -626,33 +678,44 @@ Value evaluateNode(const ExprNode &node, EvalContext &context)
     case ExprNode::Binary:
         break;
     }
-    const QString &op = node.op;
+    const BinaryOp op = node.op;
     const Value a = evaluate(*node.args[0], context);
-    if (op == u"and" && !isMasked(a) && !toBool(a))
+    if (op == BinaryOp::And && !isMasked(a) && !toBool(a))
         return false;
-    if (op == u"or" && !isMasked(a) && toBool(a))
+    if (op == BinaryOp::Or && !isMasked(a) && toBool(a))
         return true;
     const Value b = evaluate(*node.args[1], context);
     if (isMasked(a) || isMasked(b))
         return Masked {};
-    if (op == u"and" || op == u"or")
+    switch (op) {
+    case BinaryOp::And:
+    case BinaryOp::Or:
         return toBool(b);
-    if (op == u"&")
+    case BinaryOp::Concat:
         return toText(a) + toText(b);
-    if (op == u"+" || op == u"-" || op == u"*" || op == u"/")
+    case BinaryOp::Add:
+    case BinaryOp::Subtract:
+    case BinaryOp::Multiply:
+    case BinaryOp::Divide:
         return arithmetic(op, a, b);
+    default:
+        break;
+    }
     const int c = compareValues(a, b);
-    if (op == u"=")
+    switch (op) {
+    case BinaryOp::Equal:
         return c == 0;
-    if (op == u"<>")
+    case BinaryOp::NotEqual:
         return c != 0;
-    if (op == u"<")
+    case BinaryOp::Less:
         return c < 0;
-    if (op == u">")
+    case BinaryOp::Greater:
         return c > 0;
-    if (op == u"<=")
+    case BinaryOp::LessEqual:
         return c <= 0;
-    return c >= 0;
+    default:
+        return c >= 0;
+    }
 }
 
 } // namespace

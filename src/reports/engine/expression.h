@@ -14,6 +14,21 @@
 namespace tamsa::reports {
 
 enum class Aggregate { Sum, Count, Avg, Min, Max };
+enum class BinaryOp {
+    Add,
+    Subtract,
+    Multiply,
+    Divide,
+    Concat,
+    Equal,
+    NotEqual,
+    Less,
+    Greater,
+    LessEqual,
+    GreaterEqual,
+    And,
+    Or
+};
 
 struct FunctionInfo
 {
@@ -31,7 +46,7 @@ class FunctionRegistry
 public:
     static FunctionRegistry &instance();
     void add(FunctionInfo info); // replaces a function of the same name
-    const FunctionInfo *find(const QString &name) const; // case-insensitive
+    const FunctionInfo *find(QStringView name) const; // case-insensitive
     QList<FunctionInfo> all() const { return m_functions; }
 
 private:
@@ -45,7 +60,7 @@ struct ExprNode
     Kind kind = Literal;
     Value literal;
     QString qualifier, name; // Name: data set (may be empty) and field, variable or system name
-    QString op; // Binary: + - * / & = <> < > <= >= and or
+    BinaryOp op = BinaryOp::Add; // Binary
     Aggregate aggregate = Aggregate::Sum;
     const FunctionInfo *function = nullptr;
     QList<std::shared_ptr<const ExprNode>> args;
@@ -53,7 +68,7 @@ struct ExprNode
 using ExprPtr = std::shared_ptr<const ExprNode>;
 
 // Compiles one expression; nullptr with the reason in `error`.
-ExprPtr compileExpression(const QString &text, QString *error);
+ExprPtr compileExpression(QStringView text, QString *error);
 
 // Literal text with [expression] parts.
 struct TextPart

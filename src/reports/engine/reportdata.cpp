@@ -38,7 +38,14 @@ MemoryDataSet::MemoryDataSet(const QStringList &fields)
 
 int MemoryDataSet::fieldIndex(const QString &name) const
 {
-    return m_index.value(name.toLower(), -1);
+    // Templates spell names as the data set does, so an exact hit is the rule; the scan keeps other spellings
+    // working without lower-casing every name looked up.
+    if (const auto it = m_index.constFind(name); it != m_index.constEnd())
+        return *it;
+    for (qsizetype i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
 }
 
 SqlValue MemoryDataSet::value(int row, int field) const
@@ -61,7 +68,7 @@ int MemoryDataSet::addField(const QString &name)
     if (const int i = fieldIndex(name); i >= 0)
         return i;
     m_fields << name;
-    m_index.insert(name.toLower(), int(m_fields.size()) - 1);
+    m_index.insert(name, int(m_fields.size()) - 1);
     return int(m_fields.size()) - 1;
 }
 

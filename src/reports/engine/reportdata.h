@@ -5,6 +5,7 @@
 
 #include "sqlvalue.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QMap>
 #include <QSet>
@@ -85,7 +86,7 @@ public:
 
 private:
     QStringList m_fields;
-    QMap<QString, int> m_index; // lower-case name -> column
+    QHash<QString, int> m_index; // name as added -> column
     QMap<int, FieldRight> m_rights;
     std::vector<std::vector<SqlValue>> m_rows;
 };

@@ -1,5 +1,6 @@
 #include "reportvalue.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace tamsa::reports {
@@ -80,19 +81,7 @@ std::optional<Decimal> divide(const Decimal &a, const Decimal &b)
 
 namespace {
 
-QString groupThousands(const QString &digits)
-{
-    QString out;
-    const int n = int(digits.size());
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += u',';
-        out += digits[i];
-    }
-    return out;
-}
-
-QString formatSection(const QString &format, const Decimal &absValue)
+QString formatSection(QStringView format, const Decimal &absValue)
 {
     // Literal text before the first and after the last digit placeholder stays as written.
     const auto isPlaceholder = [](QChar c) { return c == u'0' || c == u'#' || c == u'.' || c == u','; };
@@ -105,41 +94,62 @@ QString formatSection(const QString &format, const Decimal &absValue)
         }
     }
     if (first < 0)
-        return format;
-    const QString prefix = format.left(first);
-    const QString suffix = format.mid(last + 1);
-    const QString body = format.mid(first, last - first + 1);
+        return format.toString();
+    const QStringView body = format.sliced(first, last - first + 1);
     const qsizetype dot = body.indexOf(u'.');
-    const QString intPart = dot < 0 ? body : body.left(dot);
-    const QString fracPart = dot < 0 ? QString() : body.mid(dot + 1);
+    const QStringView intPart = dot < 0 ? body : body.first(dot);
+    const QStringView fracPart = dot < 0 ? QStringView() : body.sliced(dot + 1);
     const bool thousands = intPart.contains(u',');
-    const int minInt = int(intPart.count(u'0'));
-    const int required = int(fracPart.count(u'0'));
-    const int optional = int(fracPart.count(u'#'));
+    const qsizetype minInt = intPart.count(u'0');
+    const qsizetype required = fracPart.count(u'0');
+    const qsizetype optional = fracPart.count(u'#');
     // Delphi places required zeros first; "0.0#" means one required, one optional.
     // Only rounded when it has more decimals than shown: widening the scale of a 38-digit value would overflow,
     // and the missing zeros are added below anyway.
-    const int shown = required + optional;
-    QString text = (absValue.scale() > shown ? absValue.rounded(shown) : absValue).toString();
-    QString ip = text, fp;
-    if (const qsizetype d = text.indexOf(u'.'); d >= 0) {
-        ip = text.left(d);
-        fp = text.mid(d + 1);
-    }
-    while (fp.size() < shown)
-        fp += u'0';
-    while (fp.size() > required && fp.endsWith(u'0'))
-        fp.chop(1);
+    const qsizetype shown = required + optional;
+    const QString text = (absValue.scale() > shown ? absValue.rounded(int(shown)) : absValue).toString();
+    const qsizetype d = text.indexOf(u'.');
+    QStringView ip = d < 0 ? QStringView(text) : QStringView(text).first(d);
+    const QStringView fp = d < 0 ? QStringView() : QStringView(text).sliced(d + 1);
     if (ip == u"0" && minInt == 0)
-        ip.clear();
-    while (ip.size() < minInt)
-        ip.prepend(u'0');
-    if (thousands)
-        ip = groupThousands(ip);
-    QString out = ip;
-    if (!fp.isEmpty())
-        out += u'.' + fp;
-    return prefix + out + suffix;
+        ip = {};
+    // Decimals up to the last significant one, at least the required ones (zeros beyond the digits).
+    qsizetype significant = fp.size();
+    while (significant > 0 && fp[significant - 1] == u'0')
+        --significant;
+    const qsizetype decimals = std::max(required, significant);
+
+    QString out;
+    out.reserve(format.size() + text.size() + text.size() / 3 + 2);
+    out += format.first(first);
+    const qsizetype digits = std::max(ip.size(), minInt), zeros = digits - ip.size();
+    for (qsizetype i = 0; i < digits; ++i) {
+        if (thousands && i > 0 && (digits - i) % 3 == 0)
+            out += u',';
+        out += i < zeros ? QChar(u'0') : ip[i - zeros];
+    }
+    if (decimals > 0) {
+        out += u'.';
+        out += fp.first(std::min(decimals, fp.size()));
+        for (qsizetype i = fp.size(); i < decimals; ++i)
+            out += u'0';
+    }
+    out += format.sliced(last + 1);
+    return out;
+}
+
+// The section `index` of a format split at ';', null when there is none.
+QStringView formatPart(QStringView format, int index)
+{
+    qsizetype from = 0;
+    for (int i = 0; i < index; ++i) {
+        const qsizetype semi = format.indexOf(u';', from);
+        if (semi < 0)
+            return {};
+        from = semi + 1;
+    }
+    const qsizetype end = format.indexOf(u';', from);
+    return format.sliced(from, (end < 0 ? format.size() : end) - from);
 }
 
 } // namespace
@@ -148,18 +158,31 @@ QString formatNumber(const QString &format, const Decimal &value)
 {
     if (format.isEmpty())
         return value.normalized().toString();
-    const QStringList sections = format.split(u';');
-    if (sections.size() >= 3 && value.isZero() && !sections[2].isEmpty())
-        return formatSection(sections[2], Decimal());
-    if (sections.size() >= 2 && value.isNegative() && !sections[1].isEmpty())
-        return formatSection(sections[1], value.abs());
-    QString text = formatSection(sections[0], value.abs());
+    if (const QStringView zero = formatPart(format, 2); value.isZero() && !zero.isEmpty())
+        return formatSection(zero, Decimal());
+    if (const QStringView negative = formatPart(format, 1); value.isNegative() && !negative.isEmpty())
+        return formatSection(negative, value.abs());
+    QString text = formatSection(formatPart(format, 0), value.abs());
     // No minus sign in front of a value that rounds to zero.
     const bool hasDigit = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c != u'0'; });
     if (value.isNegative() && hasDigit)
         text.prepend(u'-');
     return text;
 }
+
+namespace {
+
+// What QString::number(v).rightJustified(width, '0') gives, without the two strings.
+void appendPadded(QString &out, int v, qsizetype width)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    for (qsizetype n = end - digits; n < width; ++n)
+        out += u'0';
+    out += QLatin1StringView(digits, end - digits);
+}
+
+} // namespace
 
 QString formatDateTime(const QString &format, const QDateTime &value)
 {
@@ -171,37 +194,37 @@ QString formatDateTime(const QString &format, const QDateTime &value)
         qsizetype n = 1;
         while (i + n < f.size() && f[i + n].toLower() == c)
             ++n;
-        const auto pad = [](int v, qsizetype w) { return QString::number(v).rightJustified(w, u'0'); };
+        const auto pad = [&out](int v, qsizetype w) { appendPadded(out, v, w); };
         if (c == u'"' || c == u'\'') {
             const qsizetype end = f.indexOf(f[i], i + 1);
-            out += f.mid(i + 1, (end < 0 ? f.size() : end) - i - 1);
+            out += QStringView(f).sliced(i + 1, (end < 0 ? f.size() : end) - i - 1);
             i = end < 0 ? f.size() : end + 1;
             continue;
         }
         switch (c.unicode()) {
         case 'y':
-            out += n <= 2 ? pad(value.date().year() % 100, 2) : pad(value.date().year(), 4);
+            pad(n <= 2 ? value.date().year() % 100 : value.date().year(), n <= 2 ? 2 : 4);
             break;
         case 'm':
-            out += lastWasHour ? pad(value.time().minute(), n >= 2 ? 2 : 1) : pad(value.date().month(), n >= 2 ? 2 : 1);
+            pad(lastWasHour ? value.time().minute() : value.date().month(), n >= 2 ? 2 : 1);
             break;
         case 'd':
-            out += pad(value.date().day(), n >= 2 ? 2 : 1);
+            pad(value.date().day(), n >= 2 ? 2 : 1);
             break;
         case 'h':
-            out += pad(value.time().hour(), n >= 2 ? 2 : 1);
+            pad(value.time().hour(), n >= 2 ? 2 : 1);
             break;
         case 'n':
-            out += pad(value.time().minute(), n >= 2 ? 2 : 1);
+            pad(value.time().minute(), n >= 2 ? 2 : 1);
             break;
         case 's':
-            out += pad(value.time().second(), n >= 2 ? 2 : 1);
+            pad(value.time().second(), n >= 2 ? 2 : 1);
             break;
         case 'z':
-            out += pad(value.time().msec(), 3);
+            pad(value.time().msec(), 3);
             break;
         default:
-            out += f.mid(i, n);
+            out += QStringView(f).sliced(i, n);
             i += n;
             continue;
         }
