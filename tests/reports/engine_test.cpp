@@ -88,6 +88,9 @@ TEST(Expressions, MalformedOnesAreRefusedWithAReason)
     QString why;
     EXPECT_EQ(compileExpression(QString(100, u'(') + u'1' + QString(100, u')'), &why), nullptr);
     EXPECT_EQ(why, msg::ExprTooComplex);
+    why.clear();
+    EXPECT_EQ(compileExpression(QString(20001, u'1'), &why), nullptr);
+    EXPECT_EQ(why, msg::ExprTooComplex);
 }
 
 TEST(Expressions, DToCCIsRegisteredAsAnExtensionFunction)

@@ -163,6 +163,9 @@ void evaluateLine(const QString &line, const Fixture &f)
 }
 
 constexpr qsizetype MaxLines = 4;
+// The parser is linear and a line's parts are independent, so a longer line only repeats what a shorter one
+// reaches; the length limit itself has its own test. Long lines were most of the characters in the corpus.
+constexpr qsizetype MaxLineLength = 512;
 
 // Font fallback warnings and the like would be printed for many inputs; they say nothing about faults.
 void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
@@ -219,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // Lines are independent, so a long input would only repeat work on every mutation of one of them.
         const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
         for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), MaxLines); ++i)
-            evaluateLine(lines.at(i), f);
+            evaluateLine(lines.at(i).left(MaxLineLength), f);
     }
     return 0;
 }
