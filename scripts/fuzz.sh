@@ -33,6 +33,8 @@ cmake --build build-fuzz --target "${target}_fuzz"
 
 mkdir -p "build-fuzz/corpus/$target" build-fuzz/findings
 export QT_QPA_PLATFORM=offscreen
-exec nice -n 10 "build-fuzz/bin/${target}_fuzz" -runs="$runs" -max_total_time="$seconds" -timeout=10 \
+# One process per run: re-reading the corpus directory every second (-reload, a stat of each of its files, for
+# inputs other processes found) took a tenth of the report target's time once the corpus held 16,000 inputs.
+exec nice -n 10 "build-fuzz/bin/${target}_fuzz" -runs="$runs" -max_total_time="$seconds" -timeout=10 -reload=0 \
     -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target-" "${flags[@]}" "$@" \
     "build-fuzz/corpus/$target" "$seeds"
