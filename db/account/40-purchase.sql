@@ -3,7 +3,7 @@
 -- that a bill uses. Links to source documents (order, purchase) are plain columns: bills are cleared kind by kind.
 
 create table I_BOrder (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     SupplierId integer references B_Supplier (SupplierId),
     ExeManId integer references B_Employ (EmployId),
@@ -18,7 +18,7 @@ create table I_BOrder (
     Memo citext
 );
 create table I_BOrderDetail (
-    BillNo citext not null references I_BOrder (BillNo) on delete cascade,
+    BillNo tbillno not null references I_BOrder (BillNo) on delete cascade,
     ItemNo integer not null,
     GoodsId integer not null references B_Goods (GoodsId),
     Unit smallint default 1,
@@ -32,7 +32,7 @@ create table I_BOrderDetail (
     primary key (BillNo, ItemNo)
 );
 create table I_BOrderDetailCS (
-    BillNo citext not null,
+    BillNo tbillno not null,
     ItemNo integer not null,
     ColorId integer not null references B_Color (ColorId),
     SizeId integer not null references B_Size (SizeId),
@@ -43,7 +43,7 @@ create table I_BOrderDetailCS (
 );
 
 create table I_Buy (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     SupplierId integer references B_Supplier (SupplierId),
     StoreId integer references B_Store (StoreId),
@@ -51,12 +51,12 @@ create table I_Buy (
     Amount tmoney default 0,
     TakeAmount tmoney default 0,
     ReturnAmount tmoney default 0,
-    RedBillNo citext unique,
+    RedBillNo tbillno unique,
     Operator citext,
     Memo citext
 );
 create table I_BuyDetail (
-    BillNo citext not null references I_Buy (BillNo) on delete cascade,
+    BillNo tbillno not null references I_Buy (BillNo) on delete cascade,
     ItemNo integer not null,
     GoodsId integer not null references B_Goods (GoodsId),
     Unit smallint default 1,
@@ -65,14 +65,14 @@ create table I_BuyDetail (
     Discount trate,
     TaxRate trate,
     Amount tmoney,
-    OrderBillNo citext,
+    OrderBillNo tbillno,
     OrderItemNo integer,
     ReturnQty tqty default 0,
     Memo citext,
     primary key (BillNo, ItemNo)
 );
 create table I_BuyDetailCS (
-    BillNo citext not null,
+    BillNo tbillno not null,
     ItemNo integer not null,
     ColorId integer not null references B_Color (ColorId),
     SizeId integer not null references B_Size (SizeId),
@@ -83,7 +83,7 @@ create table I_BuyDetailCS (
 );
 
 create table I_BReturn (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     SupplierId integer references B_Supplier (SupplierId),
     StoreId integer references B_Store (StoreId),
@@ -94,12 +94,12 @@ create table I_BReturn (
     CheckNo citext,
     Amount tmoney default 0,
     TakeAmount tmoney default 0,
-    RedBillNo citext unique,
+    RedBillNo tbillno unique,
     Operator citext,
     Memo citext
 );
 create table I_BReturnDetail (
-    BillNo citext not null references I_BReturn (BillNo) on delete cascade,
+    BillNo tbillno not null references I_BReturn (BillNo) on delete cascade,
     ItemNo integer not null,
     GoodsId integer not null references B_Goods (GoodsId),
     Unit smallint default 1,
@@ -108,13 +108,13 @@ create table I_BReturnDetail (
     Discount trate,
     TaxRate trate,
     Amount tmoney,
-    BuyBillNo citext,
+    BuyBillNo tbillno,
     BuyItemNo integer,
     Memo citext,
     primary key (BillNo, ItemNo)
 );
 create table I_BReturnDetailCS (
-    BillNo citext not null,
+    BillNo tbillno not null,
     ItemNo integer not null,
     ColorId integer not null references B_Color (ColorId),
     SizeId integer not null references B_Size (SizeId),

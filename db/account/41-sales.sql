@@ -2,7 +2,7 @@
 -- Sale lines keep their cost price (CPrice) so margins survive later cost changes.
 
 create table O_SOrder (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     ClientId integer references B_Client (ClientId),
     ExeManId integer references B_Employ (EmployId),
@@ -17,7 +17,7 @@ create table O_SOrder (
     Memo citext
 );
 create table O_SOrderDetail (
-    BillNo citext not null references O_SOrder (BillNo) on delete cascade,
+    BillNo tbillno not null references O_SOrder (BillNo) on delete cascade,
     ItemNo integer not null,
     GoodsId integer not null references B_Goods (GoodsId),
     Unit smallint default 1,
@@ -31,7 +31,7 @@ create table O_SOrderDetail (
     primary key (BillNo, ItemNo)
 );
 create table O_SOrderDetailCS (
-    BillNo citext not null,
+    BillNo tbillno not null,
     ItemNo integer not null,
     ColorId integer not null references B_Color (ColorId),
     SizeId integer not null references B_Size (SizeId),
@@ -42,7 +42,7 @@ create table O_SOrderDetailCS (
 );
 
 create table O_Sale1 (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     ClientId integer references B_Client (ClientId),
     StoreId integer references B_Store (StoreId),
@@ -51,12 +51,12 @@ create table O_Sale1 (
     Amount tmoney default 0,
     TakeAmount tmoney default 0,
     ReturnAmount tmoney default 0,
-    RedBillNo citext unique,
+    RedBillNo tbillno unique,
     Operator citext,
     Memo citext
 );
 create table O_Sale1Detail (
-    BillNo citext not null references O_Sale1 (BillNo) on delete cascade,
+    BillNo tbillno not null references O_Sale1 (BillNo) on delete cascade,
     ItemNo integer not null,
     GoodsId integer not null references B_Goods (GoodsId),
     Unit smallint default 1,
@@ -65,7 +65,7 @@ create table O_Sale1Detail (
     Discount trate,
     TaxRate trate,
     Amount tmoney,
-    OrderBillNo citext,
+    OrderBillNo tbillno,
     OrderItemNo integer,
     ReturnQty tqty default 0,
     CPrice tprice,
@@ -73,7 +73,7 @@ create table O_Sale1Detail (
     primary key (BillNo, ItemNo)
 );
 create table O_Sale1DetailCS (
-    BillNo citext not null,
+    BillNo tbillno not null,
     ItemNo integer not null,
     ColorId integer not null references B_Color (ColorId),
     SizeId integer not null references B_Size (SizeId),
@@ -84,7 +84,7 @@ create table O_Sale1DetailCS (
 );
 
 create table O_Sale2 (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     ClientId integer references B_Client (ClientId),
     StoreId integer references B_Store (StoreId),
@@ -94,12 +94,12 @@ create table O_Sale2 (
     CheckNo citext,
     Checker citext,
     Amount tmoney default 0,
-    RedBillNo citext unique,
+    RedBillNo tbillno unique,
     Operator citext,
     Memo citext
 );
 create table O_Sale2Detail (
-    BillNo citext not null references O_Sale2 (BillNo) on delete cascade,
+    BillNo tbillno not null references O_Sale2 (BillNo) on delete cascade,
     ItemNo integer not null,
     GoodsId integer not null references B_Goods (GoodsId),
     Unit smallint default 1,
@@ -114,7 +114,7 @@ create table O_Sale2Detail (
     primary key (BillNo, ItemNo)
 );
 create table O_Sale2DetailCS (
-    BillNo citext not null,
+    BillNo tbillno not null,
     ItemNo integer not null,
     ColorId integer not null references B_Color (ColorId),
     SizeId integer not null references B_Size (SizeId),
@@ -125,7 +125,7 @@ create table O_Sale2DetailCS (
 );
 
 create table O_SReturn (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     ClientId integer references B_Client (ClientId),
     StoreId integer references B_Store (StoreId),
@@ -136,12 +136,12 @@ create table O_SReturn (
     CheckNo citext,
     Amount tmoney default 0,
     TakeAmount tmoney default 0,
-    RedBillNo citext unique,
+    RedBillNo tbillno unique,
     Operator citext,
     Memo citext
 );
 create table O_SReturnDetail (
-    BillNo citext not null references O_SReturn (BillNo) on delete cascade,
+    BillNo tbillno not null references O_SReturn (BillNo) on delete cascade,
     ItemNo integer not null,
     GoodsId integer not null references B_Goods (GoodsId),
     Unit smallint default 1,
@@ -150,14 +150,14 @@ create table O_SReturnDetail (
     Discount trate,
     TaxRate trate,
     Amount tmoney,
-    SaleBillNo citext,
+    SaleBillNo tbillno,
     SaleItemNo integer,
     CPrice tprice,
     Memo citext,
     primary key (BillNo, ItemNo)
 );
 create table O_SReturnDetailCS (
-    BillNo citext not null,
+    BillNo tbillno not null,
     ItemNo integer not null,
     ColorId integer not null references B_Color (ColorId),
     SizeId integer not null references B_Size (SizeId),
@@ -168,7 +168,7 @@ create table O_SReturnDetailCS (
 
 -- Sale price adjustments: old and new prices per goods line; a new price of 0 keeps the old one.
 create table O_AdjustPrice (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     ExeManId integer references B_Employ (EmployId),
     Amount tmoney default 0,
@@ -176,7 +176,7 @@ create table O_AdjustPrice (
     Memo citext
 );
 create table O_AdjustPriceDetail (
-    BillNo citext not null references O_AdjustPrice (BillNo) on delete cascade,
+    BillNo tbillno not null references O_AdjustPrice (BillNo) on delete cascade,
     ItemNo integer not null,
     GoodsId integer not null references B_Goods (GoodsId),
     SPrice1 tprice,

@@ -1,7 +1,7 @@
 -- Payments to suppliers and receipts from clients, each with the list of bills they settle.
 
 create table I_Pay (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     SupplierId integer references B_Supplier (SupplierId),
     PayStyle citext,
@@ -9,15 +9,15 @@ create table I_Pay (
     BankId integer references B_Bank (BankId),
     CheckNo citext,
     Amount tmoney default 0,
-    RedBillNo citext unique,
+    RedBillNo tbillno unique,
     Operator citext,
     Memo citext
 );
 create table I_PayDetail (
-    BillNo citext not null references I_Pay (BillNo) on delete cascade,
+    BillNo tbillno not null references I_Pay (BillNo) on delete cascade,
     ItemNo integer not null,
     BillType smallint,
-    RBillNo citext,
+    RBillNo tbillno,
     BillDate timestamp(0),
     TotalAmount tmoney,
     TakeAmount tmoney,
@@ -29,7 +29,7 @@ create table I_PayDetail (
 );
 
 create table O_Charge (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     ClientId integer references B_Client (ClientId),
     ChargeStyle citext,
@@ -37,15 +37,15 @@ create table O_Charge (
     BankId integer references B_Bank (BankId),
     CheckNo citext,
     Amount tmoney default 0,
-    RedBillNo citext unique,
+    RedBillNo tbillno unique,
     Operator citext,
     Memo citext
 );
 create table O_ChargeDetail (
-    BillNo citext not null references O_Charge (BillNo) on delete cascade,
+    BillNo tbillno not null references O_Charge (BillNo) on delete cascade,
     ItemNo integer not null,
     BillType smallint,
-    RBillNo citext,
+    RBillNo tbillno,
     BillDate timestamp(0),
     TotalAmount tmoney,
     TakeAmount tmoney,

@@ -1,7 +1,7 @@
 -- Stock documents: transfers, distribution to shops, stock taking, other stock in/out and initial stock.
 
 create table D_Move (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     OutStoreId integer references B_Store (StoreId),
     InStoreId integer references B_Store (StoreId),
@@ -10,7 +10,7 @@ create table D_Move (
     Memo citext
 );
 create table D_MoveDetail (
-    BillNo citext not null references D_Move (BillNo) on delete cascade,
+    BillNo tbillno not null references D_Move (BillNo) on delete cascade,
     ItemNo integer not null,
     GoodsId integer not null references B_Goods (GoodsId),
     Unit smallint default 1,
@@ -22,13 +22,13 @@ create table D_MoveDetail (
     CPrice tprice,
     SPrice1 tprice,
     SAmount tmoney,
-    PhBillNo citext,
+    PhBillNo tbillno,
     PhItemNo integer,
     Memo citext,
     primary key (BillNo, ItemNo)
 );
 create table D_MoveDetailCS (
-    BillNo citext not null,
+    BillNo tbillno not null,
     ItemNo integer not null,
     ColorId integer not null references B_Color (ColorId),
     SizeId integer not null references B_Size (SizeId),
@@ -39,7 +39,7 @@ create table D_MoveDetailCS (
 
 -- Distribution: one line per goods, colour and size; per shop the proposed and the already moved quantity.
 create table D_MoveShop (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     OutStoreId integer references B_Store (StoreId),
     ToShopStoreCode citext,
@@ -54,7 +54,7 @@ create table D_MoveShop (
     Memo citext
 );
 create table D_MoveShopCS (
-    BillNo citext not null references D_MoveShop (BillNo) on delete cascade,
+    BillNo tbillno not null references D_MoveShop (BillNo) on delete cascade,
     ItemNo integer not null,
     GoodsId integer not null references B_Goods (GoodsId),
     ColorId integer not null references B_Color (ColorId),
@@ -64,7 +64,7 @@ create table D_MoveShopCS (
     primary key (BillNo, ItemNo)
 );
 create table D_MoveShopCSDetail (
-    BillNo citext not null,
+    BillNo tbillno not null,
     ItemNo integer not null,
     StoreId integer not null references B_Store (StoreId),
     StoreQty tqty,
@@ -77,7 +77,7 @@ create table D_MoveShopCSDetail (
 
 -- Stock taking. IsFinish is -1 while open and 1 once audited; at most one count is open at a time.
 create table D_Check (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     StoreId integer references B_Store (StoreId),
     IsFinish smallint not null default -1 check (IsFinish in (-1, 1)),
@@ -87,7 +87,7 @@ create table D_Check (
 );
 create unique index D_Check_OneOpen on D_Check ((1)) where IsFinish = -1;
 create table D_CheckDetail (
-    BillNo citext not null references D_Check (BillNo) on delete cascade,
+    BillNo tbillno not null references D_Check (BillNo) on delete cascade,
     ItemNo integer not null,
     GoodsId integer not null references B_Goods (GoodsId),
     Unit smallint default 1,
@@ -103,7 +103,7 @@ create table D_CheckDetail (
     primary key (BillNo, ItemNo)
 );
 create table D_CheckDetailCS (
-    BillNo citext not null,
+    BillNo tbillno not null,
     ItemNo integer not null,
     ColorId integer not null references B_Color (ColorId),
     SizeId integer not null references B_Size (SizeId),
@@ -116,7 +116,7 @@ create table D_CheckDetailCS (
 
 -- Other stock in/out; the direction is read afresh from the type, IsIn keeps what the look-up found.
 create table D_InOut (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     TypeId integer references B_SIOType (TypeId),
     IsIn tflag,
@@ -128,7 +128,7 @@ create table D_InOut (
     Memo citext
 );
 create table D_InOutDetail (
-    BillNo citext not null references D_InOut (BillNo) on delete cascade,
+    BillNo tbillno not null references D_InOut (BillNo) on delete cascade,
     ItemNo integer not null,
     GoodsId integer not null references B_Goods (GoodsId),
     Unit smallint default 1,
@@ -141,7 +141,7 @@ create table D_InOutDetail (
     primary key (BillNo, ItemNo)
 );
 create table D_InOutDetailCS (
-    BillNo citext not null,
+    BillNo tbillno not null,
     ItemNo integer not null,
     ColorId integer not null references B_Color (ColorId),
     SizeId integer not null references B_Size (SizeId),
@@ -151,7 +151,7 @@ create table D_InOutDetailCS (
 );
 
 create table D_InitStock (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     StoreId integer references B_Store (StoreId),
     Amount tmoney default 0,
@@ -159,7 +159,7 @@ create table D_InitStock (
     Memo citext
 );
 create table D_InitStockDetail (
-    BillNo citext not null references D_InitStock (BillNo) on delete cascade,
+    BillNo tbillno not null references D_InitStock (BillNo) on delete cascade,
     ItemNo integer not null,
     GoodsId integer not null references B_Goods (GoodsId),
     Unit smallint default 1,
@@ -172,7 +172,7 @@ create table D_InitStockDetail (
     primary key (BillNo, ItemNo)
 );
 create table D_InitStockDetailCS (
-    BillNo citext not null,
+    BillNo tbillno not null,
     ItemNo integer not null,
     ColorId integer not null references B_Color (ColorId),
     SizeId integer not null references B_Size (SizeId),

@@ -1,7 +1,7 @@
 -- Assembly models, assembly and dismantling, production plans and material draws.
 
 create table D_MMaterial (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     SelfCode citext,
     GoodsId integer references B_Goods (GoodsId),
@@ -15,7 +15,7 @@ create table D_MMaterial (
     Memo citext
 );
 create table D_MMaterialDetail (
-    BillNo citext not null references D_MMaterial (BillNo) on delete cascade,
+    BillNo tbillno not null references D_MMaterial (BillNo) on delete cascade,
     ItemNo integer not null,
     GoodsId integer not null references B_Goods (GoodsId),
     Unit smallint default 1,
@@ -28,7 +28,7 @@ create table D_MMaterialDetail (
     primary key (BillNo, ItemNo)
 );
 create table D_MMaterialDetailCS (
-    BillNo citext not null,
+    BillNo tbillno not null,
     ItemNo integer not null,
     ColorId integer not null references B_Color (ColorId),
     SizeId integer not null references B_Size (SizeId),
@@ -38,7 +38,7 @@ create table D_MMaterialDetailCS (
 );
 
 create table D_Combine (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     StoreId integer references B_Store (StoreId),
     GoodsId integer references B_Goods (GoodsId),
@@ -54,7 +54,7 @@ create table D_Combine (
     Memo citext
 );
 create table D_CombineDetail (
-    BillNo citext not null references D_Combine (BillNo) on delete cascade,
+    BillNo tbillno not null references D_Combine (BillNo) on delete cascade,
     ItemNo integer not null,
     GoodsId integer not null references B_Goods (GoodsId),
     Unit smallint default 1,
@@ -67,7 +67,7 @@ create table D_CombineDetail (
     primary key (BillNo, ItemNo)
 );
 create table D_CombineDetailCS (
-    BillNo citext not null,
+    BillNo tbillno not null,
     ItemNo integer not null,
     ColorId integer not null references B_Color (ColorId),
     SizeId integer not null references B_Size (SizeId),
@@ -77,7 +77,7 @@ create table D_CombineDetailCS (
 );
 
 create table D_PPlan (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     SelfCode citext,
     EmployId integer references B_Employ (EmployId),
@@ -86,7 +86,7 @@ create table D_PPlan (
     Memo citext
 );
 create table D_PPlanDetail (
-    BillNo citext not null references D_PPlan (BillNo) on delete cascade,
+    BillNo tbillno not null references D_PPlan (BillNo) on delete cascade,
     ItemNo integer not null,
     GoodsId integer not null references B_Goods (GoodsId),
     Unit smallint default 1,
@@ -101,7 +101,7 @@ create table D_PPlanDetail (
     primary key (BillNo, ItemNo)
 );
 create table D_PPlanDetailCS (
-    BillNo citext not null,
+    BillNo tbillno not null,
     ItemNo integer not null,
     ColorId integer not null references B_Color (ColorId),
     SizeId integer not null references B_Size (SizeId),
@@ -111,7 +111,7 @@ create table D_PPlanDetailCS (
 );
 
 create table D_DrawItem (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     StoreId integer references B_Store (StoreId),
     DptId integer references B_Department (DptId),
@@ -121,7 +121,7 @@ create table D_DrawItem (
     Memo citext
 );
 create table D_DrawDetail (
-    BillNo citext not null references D_DrawItem (BillNo) on delete cascade,
+    BillNo tbillno not null references D_DrawItem (BillNo) on delete cascade,
     ItemNo integer not null,
     GoodsId integer not null references B_Goods (GoodsId),
     Unit smallint default 1,
@@ -135,7 +135,7 @@ create table D_DrawDetail (
     primary key (BillNo, ItemNo)
 );
 create table D_DrawDetailCS (
-    BillNo citext not null,
+    BillNo tbillno not null,
     ItemNo integer not null,
     ColorId integer not null references B_Color (ColorId),
     SizeId integer not null references B_Size (SizeId),

@@ -2,7 +2,7 @@
 -- allows deleting a category in use, so the code is not a foreign key.
 
 create table C_Expense (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     PayTypeId integer references B_PayType (PayTypeId),
     BankId integer references B_Bank (BankId),
@@ -13,7 +13,7 @@ create table C_Expense (
     Memo citext
 );
 create table C_ExpenseDetail (
-    BillNo citext not null references C_Expense (BillNo) on delete cascade,
+    BillNo tbillno not null references C_Expense (BillNo) on delete cascade,
     ItemNo integer not null,
     IETypeCode citext,
     Amount tmoney,
@@ -22,7 +22,7 @@ create table C_ExpenseDetail (
 );
 
 create table C_Income (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     PayTypeId integer references B_PayType (PayTypeId),
     BankId integer references B_Bank (BankId),
@@ -33,7 +33,7 @@ create table C_Income (
     Memo citext
 );
 create table C_IncomeDetail (
-    BillNo citext not null references C_Income (BillNo) on delete cascade,
+    BillNo tbillno not null references C_Income (BillNo) on delete cascade,
     ItemNo integer not null,
     IETypeCode citext,
     Amount tmoney,
@@ -42,7 +42,7 @@ create table C_IncomeDetail (
 );
 
 create table C_BankInOut (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     InBankId integer references B_Bank (BankId),
     OutBankId integer references B_Bank (BankId),

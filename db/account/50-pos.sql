@@ -59,7 +59,7 @@ create table B_VIPCards (
 );
 
 create table PosVIPSaving (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     CardId integer references B_VIPCards (CardId),
     CardNo citext,
@@ -87,7 +87,7 @@ create table PosGoodsTicket (
 
 -- Bills uploaded by the tills; the day close marks them (IsCloseOff) and books them as cash sales.
 create table PosBill (
-    BillNo citext primary key,
+    BillNo tbillno primary key,
     BillDate timestamp(0) not null,
     StoreId integer references B_Store (StoreId),
     ExeManId integer references B_Employ (EmployId),
@@ -112,7 +112,7 @@ create index PosBill_Open on PosBill (BillDate) where IsCloseOff <> 1;
 
 -- Lines may arrive before their bill inside one upload transaction.
 create table PosDetail (
-    BillNo citext not null references PosBill (BillNo) on delete cascade deferrable initially deferred,
+    BillNo tbillno not null references PosBill (BillNo) on delete cascade deferrable initially deferred,
     ItemNo integer not null,
     GoodsId integer not null references B_Goods (GoodsId),
     ColorId integer not null default -1 references B_Color (ColorId),

@@ -299,6 +299,37 @@ TEST_F(AccountSchema, NamesAndCodesIgnoreCase)
     EXPECT_THROW(c.exec(u"insert into B_Client (ClientId, Code, Name) values (2, 'sk9898', '另一个')"_qs), DbError);
 }
 
+// Bill numbers have one type of their own; a number matches whatever its letters' case, as key, as reference,
+// as a condition and as a pattern.
+TEST_F(AccountSchema, BillNumbersIgnoreCase)
+{
+    EXPECT_EQ(scalar(c,
+                  u"select string_agg(table_name || '.' || column_name, ' ') from information_schema.columns c "
+                  "where table_schema = 'public' and column_name like '%billno' "
+                  "and exists (select 1 from information_schema.tables t where t.table_schema = 'public' "
+                  "            and t.table_name = c.table_name and t.table_type = 'BASE TABLE') "
+                  "and coalesce(domain_name, '') <> 'tbillno'"_qs),
+        QString());
+    c.execScript(u"insert into B_Store (StoreId, Code, Name) values (1, '01', '总仓');"
+                 "insert into B_Supplier (SupplierId, Code, Name) values (1, '01', '供应商');"
+                 "insert into B_Goods (GoodsId, Code, Name) values (1, '00001', 'T恤');"
+                 "insert into I_BOrder (BillNo, BillDate, SupplierId) values ('Jd0012024', '2024-01-01', 1);"
+                 "insert into I_Buy (BillNo, BillDate, SupplierId, StoreId) values ('JH0012024', '2024-01-01', 1, 1);"
+                 "insert into I_BuyDetail (BillNo, ItemNo, GoodsId, Quantity, OrderBillNo, OrderItemNo) "
+                 "values ('jh0012024', 1, 1, 5, 'JD0012024', 1);"
+                 "insert into I_BuyDetailCS (BillNo, ItemNo, ColorId, SizeId, Quantity) "
+                 "values ('Jh0012024', 1, -1, -1, 5);"_qs);
+    EXPECT_EQ(scalar(c, u"select count(*) from I_BuyDetailCS where BillNo = $1"_qs, {u"jH0012024"_qs}), u"1"_qs);
+    EXPECT_EQ(scalar(c, u"select count(*) from I_Buy where BillNo like 'jh001%'"_qs), u"1"_qs);
+    EXPECT_EQ(scalar(c,
+                  u"select count(*) from I_BuyDetail d join I_BOrder o on o.BillNo = d.OrderBillNo "
+                  "join I_Buy b on b.BillNo = d.BillNo"_qs),
+        u"1"_qs);
+    EXPECT_THROW(c.exec(u"insert into I_Buy (BillNo, BillDate) values ('jh0012024', '2024-01-01')"_qs), DbError);
+    c.exec(u"delete from I_Buy where BillNo = 'jH0012024'"_qs);
+    EXPECT_EQ(scalar(c, u"select count(*) from I_BuyDetailCS"_qs), u"0"_qs);
+}
+
 TEST_F(AccountSchema, ReferencedMasterRecordsCannotBeDeleted)
 {
     c.execScript(
