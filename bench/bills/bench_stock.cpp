@@ -121,7 +121,11 @@ int main(int argc, char **argv)
                "from generate_series(1, $1::integer) g"_qs,
             {qint64(goods)});
         c.exec(u"update S_AccountInfo set NegStock = 0"_qs);
-        c.exec(u"vacuum analyze"_qs);
+        // Statistics for what the set-up filled, as autovacuum gathers them for tables that changed. The bill
+        // tables stay as a new account set has them, never analysed: statistics taken of an empty table would
+        // plan the foreign-key checks of a bill's rows as scans of a table that had no rows, and autovacuum never
+        // takes them of a table nothing was written to.
+        c.exec(u"vacuum analyze B_Store, B_Color, B_Size, B_Goods, D_Stock, D_StockDetail, S_AccountInfo"_qs);
         const BillContext context {u"bench"_qs, false};
 
         const long backend = long(toInt(c.exec(u"select pg_backend_pid()"_qs).value(0, 0)));
@@ -191,6 +195,10 @@ int main(int argc, char **argv)
         std::printf("%s\n", auditedCount.ok ? "" : " (failed)");
         if (explain)
             stopExplaining(c);
+
+        // The audits rewrote every stock row of store 1 a dozen times within minutes; autovacuum would have
+        // cleared the dead rows and taken new statistics before a shop's next transfer.
+        c.exec(u"vacuum analyze D_Stock, D_StockDetail"_qs);
 
         // Transfers of 500 lines from store 1 to store 2, each beside a raw one.
         const int moved = std::min(goods, 500);
