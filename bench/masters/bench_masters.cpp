@@ -3,6 +3,8 @@
 //    per goods), against a bare COPY of the same goods and bar-code rows into the same tables;
 //  - the same rows without groups (one bar code per goods);
 //  - bar-code look-ups (FindBarCode) with 100,000 goods stored.
+// CPU time (this process and its server backend) is printed beside wall time: a busy machine stretches only the
+// latter.
 // Usage: bench_masters [ROWS]
 #include "accountdb.h"
 #include "benchmeasure.h"
@@ -47,18 +49,22 @@ void reset(Connection &c)
     c.exec(u"vacuum analyze B_CSBarCode"_qs);
 }
 
-double import(Connection &c, const QString &path, int rows)
+long backendOf(Connection &c)
 {
-    const auto start = Clock::now();
-    const ImportOutcome o = ImportMasterFile(c, ImportKind::Goods, path);
-    const double s = seconds(start);
+    return long(toInt(c.exec(u"select pg_backend_pid()"_qs).value(0, 0)));
+}
+
+Cost import(Connection &c, const QString &path, int rows)
+{
+    ImportOutcome o;
+    const Cost cost = measure(backendOf(c), [&] { o = ImportMasterFile(c, ImportKind::Goods, path); });
     if (!o.ok || o.imported != rows)
         throw std::runtime_error(o.message.toStdString());
-    return s;
+    return cost;
 }
 
 // The floor: the same goods and bar-code rows COPYed straight into the tables, in one transaction.
-double bareCopy(Connection &c, int rows, bool groups)
+Cost bareCopy(Connection &c, int rows, bool groups)
 {
     std::vector<std::vector<QString>> goods, codes;
     const QStringList colors {u"01"_qs, u"02"_qs, u"03"_qs, u"04"_qs};
@@ -76,15 +82,16 @@ double bareCopy(Connection &c, int rows, bool groups)
             for (int s = 0; s < 5; ++s)
                 codes.push_back({id, QString::number(k + 1), QString::number(s + 1), base + colors[k] + sizes[s]});
     }
-    const auto start = Clock::now();
-    Transaction t(c);
-    CopyIn(c, u"B_Goods"_qs,
-        {u"GoodsId"_qs, u"Code"_qs, u"Name"_qs, u"BarCode"_qs, u"FullName"_qs, u"TypeCode"_qs, u"Unit1"_qs,
-            u"SPrice1"_qs, u"CPrice"_qs, u"TopQty"_qs, u"DownQty"_qs, u"CSOptions"_qs, u"CGroupId"_qs, u"SGroupId"_qs},
-        goods);
-    CopyIn(c, u"B_CSBarCode"_qs, {u"GoodsId"_qs, u"ColorId"_qs, u"SizeId"_qs, u"BarCode"_qs}, codes);
-    t.commit();
-    return seconds(start);
+    return measure(backendOf(c), [&] {
+        Transaction t(c);
+        CopyIn(c, u"B_Goods"_qs,
+            {u"GoodsId"_qs, u"Code"_qs, u"Name"_qs, u"BarCode"_qs, u"FullName"_qs, u"TypeCode"_qs, u"Unit1"_qs,
+                u"SPrice1"_qs, u"CPrice"_qs, u"TopQty"_qs, u"DownQty"_qs, u"CSOptions"_qs, u"CGroupId"_qs,
+                u"SGroupId"_qs},
+            goods);
+        CopyIn(c, u"B_CSBarCode"_qs, {u"GoodsId"_qs, u"ColorId"_qs, u"SizeId"_qs, u"BarCode"_qs}, codes);
+        t.commit();
+    });
 }
 
 } // namespace
@@ -116,13 +123,14 @@ int main(int argc, char **argv)
             const QString path = files.filePath(groups ? u"groups.csv"_qs : u"plain.csv"_qs);
             writeCsv(path, rows, groups);
             reset(c);
-            const double copy = bareCopy(c, rows, groups);
+            const Cost copy = bareCopy(c, rows, groups);
             reset(c);
-            const double imported = import(c, path, rows);
+            const Cost imported = import(c, path, rows);
             const QString codes = toText(c.exec(u"select count(*) from B_CSBarCode"_qs).value(0, 0));
-            std::printf("import %d goods %s: %6.2f s (%s bar-code rows), bare COPY %5.2f s, ratio %.1f (target %s)\n",
-                rows, groups ? "4 colours x 5 sizes" : "without groups     ", imported, qPrintable(codes), copy,
-                imported / copy, groups ? "<= 5 s" : "<= 2 s");
+            std::printf("import %d goods %s: %6.2f s, CPU %5.2f s (%s bar-code rows); bare COPY %5.2f s, CPU %5.2f s; "
+                        "ratio %.1f (target %s)\n",
+                rows, groups ? "4 colours x 5 sizes" : "without groups     ", imported.wall, imported.cpu,
+                qPrintable(codes), copy.wall, copy.cpu, imported.wall / copy.wall, groups ? "<= 5 s" : "<= 2 s");
         }
 
         // 100,000 goods, a quarter of them in colours and sizes.
@@ -149,6 +157,8 @@ int main(int argc, char **argv)
         }
         std::mt19937 random(7);
         std::vector<double> times;
+        const long backend = backendOf(c);
+        const double cpuStart = cpuSeconds() + cpuSeconds(backend);
         for (int n = 0; n < 2000; ++n) {
             const int i = static_cast<int>(random() % 100000);
             QString code = goods[static_cast<size_t>(i)].barCode;
@@ -160,9 +170,11 @@ int main(int argc, char **argv)
             if (hits.size() != 1)
                 throw std::runtime_error("look-up missed " + code.toStdString());
         }
+        const double cpuPerLookUp = (cpuSeconds() + cpuSeconds(backend) - cpuStart) * 1000 / double(times.size());
         std::sort(times.begin(), times.end());
-        std::printf("bar-code look-up at 100000 goods: median %.3f ms, 99th %.3f ms, max %.3f ms (target <= 2 ms)\n",
-            times[times.size() / 2], times[times.size() * 99 / 100], times.back());
+        std::printf("bar-code look-up at 100000 goods: median %.3f ms, 99th %.3f ms, max %.3f ms, CPU %.3f ms each "
+                    "(target <= 2 ms)\n",
+            times[times.size() / 2], times[times.size() * 99 / 100], times.back(), cpuPerLookUp);
         c.close();
         admin.close();
     } catch (const std::exception &e) {

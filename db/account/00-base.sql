@@ -2,6 +2,7 @@
 -- One case policy for the whole account database: every character column is citext (compares and LIKEs without
 -- regard to case, as the original collation did); only secrets and program text (passwords, SQL, JSON) are text.
 -- Bill numbers are citext too, in a byte-wise collation of their own (tbillno).
+-- Bar codes are indexed and looked up through BarCodeKey (below), the same rule in a cheaper form.
 -- Numbers are exact: quantities, prices, amounts and rates each get one domain, so precision is decided here once.
 
 create extension if not exists citext;
@@ -39,6 +40,15 @@ GO
 -- getdate(): the server's wall clock, not the transaction start (a log written late in a long transaction keeps its time).
 create or replace function getdate() returns timestamp(0)
     language sql volatile as $$ select clock_timestamp()::timestamp(0) $$;
+
+-- The one comparison bar codes are indexed and looked up by: ASCII letters lowered, bytes compared. Bar-code columns
+-- are citext like every code, but citext lowers both sides through the database's Chinese (ICU) collation on each
+-- comparison, and indexing hundreds of thousands of composed bar codes on an import spent most of its time there.
+-- So every index on a bar-code column is on BarCodeKey(column), and a look-up compares BarCodeKey(column) with
+-- BarCodeKey(value): "abc" finds "ABC". Bar codes are ASCII; letters outside it keep their case in the key.
+-- Inlined by the planner, so the index and the look-ups see the same expression.
+create or replace function BarCodeKey(text) returns text
+    language sql immutable strict parallel safe as $$ select lower($1 collate "C") $$;
 
 create or replace function isnull(anycompatible, anycompatible) returns anycompatible
     language sql immutable as $$ select coalesce($1, $2) $$;

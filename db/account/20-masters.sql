@@ -92,8 +92,8 @@ create table B_Goods (
     LowPrice tprice,
     IsLowPrice tflag not null default 0
 );
--- A base bar code, when given, names one goods.
-create unique index B_Goods_BarCode on B_Goods (BarCode) where BarCode is not null and BarCode <> '';
+-- A base bar code, when given, names one goods. Bar codes are indexed by BarCodeKey (00-base.sql).
+create unique index B_Goods_BarCode on B_Goods (BarCodeKey(BarCode)) where BarCode is not null and BarCode <> '';
 create index B_Goods_Name on B_Goods (Name);
 create index B_Goods_TypeCode on B_Goods (TypeCode);
 
@@ -103,7 +103,7 @@ create table B_GoodsEdit (
     GoodsId integer not null references B_Goods (GoodsId) on delete cascade
 );
 
--- Composed bar codes may collide across goods (no unique key); the scan look-up reads them by BarCode.
+-- Composed bar codes may collide across goods (no unique key); the scan look-up reads them by BarCodeKey.
 create table B_CSBarCode (
     GoodsId integer not null references B_Goods (GoodsId) on delete cascade,
     ColorId integer not null references B_Color (ColorId),
@@ -111,7 +111,7 @@ create table B_CSBarCode (
     BarCode citext not null,
     primary key (GoodsId, ColorId, SizeId)
 );
-create index B_CSBarCode_BarCode on B_CSBarCode (BarCode);
+create index B_CSBarCode_BarCode on B_CSBarCode (BarCodeKey(BarCode));
 
 create table B_Client (
     ClientId integer primary key,

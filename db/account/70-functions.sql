@@ -639,3 +639,24 @@ create or replace function AddMoveShopDetail(a_OutStoreId integer, a_ShopCodes t
                       where v.GoodsId = sd.GoodsId))
     order by g.Code, sd.ColorId, sd.SizeId
 $$;
+
+-- What a scanned bar code names, bar codes compared by BarCodeKey: every colour-size row holding it (Kind 0), and
+-- every goods whose own bar code it is (Kind 1, colour and size -1) when no colour-size row of that goods holds it.
+-- IsUsed is the goods'. A function so that a session plans the look-up once, not on every scan.
+create or replace function BarCodeHits(a_BarCode text)
+    returns table (GoodsId integer, ColorId integer, SizeId integer, Kind integer, IsUsed integer)
+    language plpgsql stable as $$
+begin
+    return query
+    select b.GoodsId, b.ColorId, b.SizeId, 0, g.IsUsed::integer
+    from B_CSBarCode b
+    join B_Goods g on g.GoodsId = b.GoodsId
+    where BarCodeKey(b.BarCode) = BarCodeKey(a_BarCode)
+    union all
+    select g.GoodsId, -1, -1, 1, g.IsUsed::integer
+    from B_Goods g
+    where BarCodeKey(g.BarCode) = BarCodeKey(a_BarCode) and g.BarCode <> ''
+      and not exists (select 1 from B_CSBarCode b
+                      where b.GoodsId = g.GoodsId and BarCodeKey(b.BarCode) = BarCodeKey(a_BarCode));
+end
+$$;

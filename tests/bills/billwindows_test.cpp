@@ -238,6 +238,8 @@ TEST_F(BillWindows, BarCodesAddToTheirColourAndSize)
     newPurchase(*w);
     w->mnuBarCodeInput->setChecked(true);
     w->chkNoInputQty->setChecked(true);
+    // A scanner sending lower case finds a code stored in upper case.
+    c.exec(u"update B_CSBarCode set BarCode = BarCode || 'XL' where GoodsId = 2 and ColorId = 1 and SizeId = 2"_qs);
     struct Scan
     {
         QString code;
@@ -246,7 +248,7 @@ TEST_F(BillWindows, BarCodesAddToTheirColourAndSize)
     const Scan scans[] = {
         {barCode(2, 2, 1), {}},
         {barCode(2, 2, 1), {}},
-        {barCode(2, 1, 2), {}},
+        {barCode(2, 1, 2).toLower(), {}},
         {barCode(2, 2, 1), {}},
         {u"690001"_qs, {}},
         {u"NOSUCH"_qs, msg::BillBarCodeNotFound},

@@ -208,6 +208,8 @@ struct Function
 
 const Function kFunctions[] = {
     {"GoodsIsUsed", 1},
+    {"BarCodeHits", 1},
+    {"BarCodeKey", 1},
     {"UpdateStockQty", 5},
     {"UpdateStockDetailQty", 7},
     {"UpdateCostPrice", 4},
@@ -328,6 +330,23 @@ TEST_F(AccountSchema, BillNumbersIgnoreCase)
     EXPECT_THROW(c.exec(u"insert into I_Buy (BillNo, BillDate) values ('jh0012024', '2024-01-01')"_qs), DbError);
     c.exec(u"delete from I_Buy where BillNo = 'jH0012024'"_qs);
     EXPECT_EQ(scalar(c, u"select count(*) from I_BuyDetailCS"_qs), u"0"_qs);
+}
+
+// Bar codes are indexed by one key, BarCodeKey, which ignores ASCII case without the Chinese collation; a look-up
+// through it finds a code stored in another case, and the base bar code stays unique in any case.
+TEST_F(AccountSchema, BarCodesAreIndexedByOneCaseInsensitiveKey)
+{
+    const QString keyed = u"select string_agg(indexname, ' ' order by indexname) from pg_indexes "
+                          "where schemaname = 'public' and substr(indexdef, strpos(indexdef, ' USING ')) "
+                          "ilike '%barcode%' and indexdef %1 ilike '%barcodekey((barcode)::text)%'"_qs;
+    EXPECT_EQ(scalar(c, keyed.arg(u"not"_qs)), QString());
+    EXPECT_EQ(scalar(c, keyed.arg(QString())), u"b_csbarcode_barcode b_goods_barcode"_qs);
+    c.exec(u"insert into B_Goods (GoodsId, Code, Name, BarCode) values (1, '00001', 'T恤', '690AB')"_qs);
+    EXPECT_EQ(scalar(c, u"select GoodsId from B_Goods where BarCodeKey(BarCode) = BarCodeKey($1)"_qs, {u"690ab"_qs}),
+        u"1"_qs);
+    EXPECT_EQ(scalar(c, u"select count(*) from B_Goods where BarCode like '690a%'"_qs), u"1"_qs);
+    EXPECT_THROW(
+        c.exec(u"insert into B_Goods (GoodsId, Code, Name, BarCode) values (2, '00002', '衬衫', '690ab')"_qs), DbError);
 }
 
 TEST_F(AccountSchema, ReferencedMasterRecordsCannotBeDeleted)

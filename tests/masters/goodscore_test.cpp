@@ -167,6 +167,14 @@ TEST(GoodsCore, BarCodeLookupAndCollisions)
     EXPECT_EQ(hits[0].colorId, 1);
     EXPECT_EQ(hits[1].goodsId, b);
     EXPECT_EQ(CollidingBarCodes(c, {a}), QStringList {u"12301"_qs});
+    // A scanner set to lower case still finds composed codes with letters in them.
+    const qint64 sized = save(c, goods(u"C3"_qs, u"ABC"_qs, CSSizes, -1, 1));
+    for (const QString &scanned : {u"abcm"_qs, u"ABCm"_qs, u"aBcM"_qs}) {
+        const auto found = FindBarCode(c, scanned);
+        ASSERT_EQ(found.size(), 1) << qPrintable(scanned);
+        EXPECT_EQ(found[0].goodsId, sized);
+    }
+    EXPECT_EQ(FindBarCode(c, u"abc"_qs).size(), 1);
 }
 
 TEST(GoodsCore, AKeyTakenMeanwhileIsRetriedOnceThenReported)

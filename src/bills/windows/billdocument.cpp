@@ -427,10 +427,9 @@ QString BillDocument::addBarcodeQty(const QString &barCode, const Decimal &quant
 {
     // A colour-size bar code first; a goods' own bar code means no colour and no size.
     const Result found = m_connection.exec(
-        u"select h.GoodsId, h.ColorId, h.SizeId, co.Name, si.Name from (select GoodsId, ColorId, SizeId, 0 as k "
-        "from B_CSBarCode where BarCode = $1 union all select GoodsId, -1, -1, 1 from B_Goods where BarCode = $1 "
-        "and IsUsed = 1) h left join B_Color co on co.ColorId = h.ColorId left join B_Size si on si.SizeId = h.SizeId "
-        "order by h.k, h.GoodsId limit 1"_qs,
+        u"select h.GoodsId, h.ColorId, h.SizeId, co.Name, si.Name from BarCodeHits($1) h "
+        "left join B_Color co on co.ColorId = h.ColorId left join B_Size si on si.SizeId = h.SizeId "
+        "where h.Kind = 0 or h.IsUsed = 1 order by h.Kind, h.GoodsId limit 1"_qs,
         {barCode.trimmed()});
     if (found.rowCount() == 0)
         return msg::BillBarCodeNotFound;

@@ -46,12 +46,15 @@ void prepareStaging(Connection &connection)
     connection.exec(u"truncate tamsa_goods_in"_qs);
 }
 
-// The first staged goods (by batch order) whose `column` matches a stored goods; -1 when none.
+// The first staged goods (by batch order) whose `column` matches a stored goods; -1 when none. Bar codes match
+// by their key, as the unique index compares them.
 std::pair<qsizetype, QString> firstStored(Connection &connection, const QString &column)
 {
     const QString c = sqlIdentifier(column);
-    const Result r = connection.exec(u"select t.ord, t.%1 from tamsa_goods_in t join B_Goods g on g.%1 = t.%1 "
-                                     "where t.%1 <> '' order by t.ord limit 1"_qs.arg(c));
+    const QString match
+        = column == u"barcode" ? u"BarCodeKey(g.%1) = BarCodeKey(t.%1)"_qs.arg(c) : u"g.%1 = t.%1"_qs.arg(c);
+    const Result r = connection.exec(u"select t.ord, t.%1 from tamsa_goods_in t join B_Goods g on %2 "
+                                     "where t.%1 <> '' order by t.ord limit 1"_qs.arg(c, match));
     if (r.rowCount() == 0)
         return {-1, {}};
     return {toInt(r.value(0, 0)) - 1, r.text(0, 1)};
@@ -263,7 +266,7 @@ void RebuildGroupBarCodes(Connection &connection, GroupKind kind, qint64 groupId
 QStringList CollidingBarCodes(Connection &connection, const QList<qint64> &goodsIds)
 {
     const Result r = connection.exec(u"select distinct a.BarCode from B_CSBarCode a join B_CSBarCode b "
-                                     "on b.BarCode = a.BarCode and b.GoodsId <> a.GoodsId "
+                                     "on BarCodeKey(b.BarCode) = BarCodeKey(a.BarCode) and b.GoodsId <> a.GoodsId "
                                      "where a.GoodsId = any($1::integer[]) order by 1"_qs,
         {intArray(goodsIds)});
     QStringList out;
@@ -274,12 +277,8 @@ QStringList CollidingBarCodes(Connection &connection, const QList<qint64> &goods
 
 QList<BarCodeHit> FindBarCode(Connection &connection, const QString &barCode)
 {
-    const Result r = connection.exec(u"select GoodsId, ColorId, SizeId from B_CSBarCode where BarCode = $1 "
-                                     "union all "
-                                     "select g.GoodsId, -1, -1 from B_Goods g where g.BarCode = $1 and not exists "
-                                     "(select 1 from B_CSBarCode b where b.GoodsId = g.GoodsId and b.BarCode = $1) "
-                                     "order by 1, 2, 3"_qs,
-        {barCode});
+    const Result r = connection.exec(
+        u"select GoodsId, ColorId, SizeId from BarCodeHits($1) order by GoodsId, ColorId, SizeId"_qs, {barCode});
     QList<BarCodeHit> hits;
     for (int i = 0; i < r.rowCount(); ++i)
         hits << BarCodeHit {toInt(r.value(i, 0)), toInt(r.value(i, 1)), toInt(r.value(i, 2))};

@@ -90,8 +90,8 @@ void RebuildGroupBarCodes(Connection &connection, GroupKind kind, qint64 groupId
 // Bar codes of these goods that another goods also has (composed bar codes may collide; the dialog warns).
 QStringList CollidingBarCodes(Connection &connection, const QList<qint64> &goodsIds);
 
-// The goods whose own or colour/size bar code is `barCode`: (GoodsId, ColorId, SizeId), base bar codes as
-// (-1, -1) when the goods has no row of its own for it.
+// The goods whose own or colour/size bar code is `barCode`, ignoring case (the server's BarCodeHits): (GoodsId,
+// ColorId, SizeId), base bar codes as (-1, -1) when the goods has no row of its own for it.
 struct BarCodeHit
 {
     qint64 goodsId = 0, colorId = -1, sizeId = -1;
