@@ -130,14 +130,26 @@ int main(int argc, char **argv)
         const BenchServer benchServer("lists");
         Connection c;
         c.open(benchServer.address(), u"master"_qs);
-        auto built = Clock::now();
-        db::createAccountDatabase(c, u"bench_lists"_qs, QStringLiteral(TAMSA_DB_SOURCE_DIR), scale);
-        c.useDatabase(u"bench_lists"_qs);
-        bills::EnterDemoSeason(c, 1);
-        std::printf("demo set of scale %d with one season of bills built in %.1f s\n", scale, seconds(built));
-        built = Clock::now();
-        addBulkYear(c, scale);
-        std::printf("a year of documents added in %.1f s\n", seconds(built));
+        const QString source = QStringLiteral(TAMSA_DB_SOURCE_DIR);
+        const QString name = u"bench_lists_%1"_qs.arg(scale);
+        if (benchServer.kept() && c.exec(u"select 1 from pg_database where datname = $1"_qs, {name}).rowCount() == 1) {
+            // A kept set of this scale is reused with the sources' views and dictionary of today.
+            c.useDatabase(name);
+            c.exec(u"delete from S_VTable"_qs);
+            db::loadDictionary(c, source);
+            db::runAccountScript(c, source + u"/account/60-views.sql"_qs);
+            db::runAccountScript(c, source + u"/account/80-indexes.sql"_qs);
+            std::printf("kept demo set of scale %d reused\n", scale);
+        } else {
+            auto built = Clock::now();
+            db::createAccountDatabase(c, name, source, scale);
+            c.useDatabase(name);
+            bills::EnterDemoSeason(c, 1);
+            std::printf("demo set of scale %d with one season of bills built in %.1f s\n", scale, seconds(built));
+            built = Clock::now();
+            addBulkYear(c, scale);
+            std::printf("a year of documents added in %.1f s\n", seconds(built));
+        }
         c.exec(u"analyze"_qs);
         const Result lines = c.exec(u"select (select count(*) from O_Sale1Detail) + (select count(*) from "
                                     "O_Sale2Detail) + (select count(*) from O_SReturnDetail) + (select count(*) from "

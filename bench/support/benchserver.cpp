@@ -1,5 +1,6 @@
 #include "benchserver.h"
 
+#include <QDir>
 #include <QFile>
 #include <cstdio>
 #include <libpq-fe.h>
@@ -8,12 +9,24 @@ namespace tamsa::bench {
 
 namespace {
 
-QString preparedDirectory(QTemporaryDir &dir)
+// TAMSA_BENCH_KEEP names a directory where the cluster of each benchmark lives on between runs, running.
+QString keptDirectory(const char *name)
 {
-    QFile::setPermissions(dir.path(),
+    const QString keep = qEnvironmentVariable("TAMSA_BENCH_KEEP");
+    return keep.isEmpty() ? QString() : QDir(keep).filePath(QString::fromLatin1(name));
+}
+
+QString preparedDirectory(QTemporaryDir &dir, const char *name)
+{
+    QString path = keptDirectory(name);
+    if (path.isEmpty())
+        path = dir.path();
+    else
+        QDir().mkpath(path);
+    QFile::setPermissions(path,
         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
             | QFile::ExeOther);
-    return dir.filePath(u"c"_qs);
+    return QDir(path).filePath(u"c"_qs);
 }
 
 void printNotice(void *, const char *message)
@@ -45,7 +58,8 @@ void stopExplaining(Connection &connection)
 
 BenchServer::BenchServer(const char *name, bool durable)
     : m_dir(u"/tmp/tamsa-%1-XXXXXX"_qs.arg(QString::fromLatin1(name)))
-    , m_cluster(preparedDirectory(m_dir), {.durable = durable})
+    , m_cluster(preparedDirectory(m_dir, name), {.durable = durable})
+    , m_kept(!keptDirectory(name).isEmpty())
 {
     m_cluster.start();
     m_address = {m_cluster.socketDirectory(), m_cluster.user(), QString()};
@@ -53,6 +67,8 @@ BenchServer::BenchServer(const char *name, bool durable)
 
 BenchServer::~BenchServer()
 {
+    if (m_kept)
+        return;
     try {
         m_cluster.stop();
     } catch (const LocalClusterError &) {

@@ -1,6 +1,7 @@
 // A throw-away private server for one benchmark run: a cluster in a fresh directory under /tmp that
 // the postgres user may enter when the benchmark runs as root. The constructor starts it (throwing
-// LocalClusterError when it cannot); it is stopped and removed with the object.
+// LocalClusterError when it cannot); it is stopped and removed with the object. With TAMSA_BENCH_KEEP set, the
+// cluster lives in that directory instead and is left running, for looking at plans with psql between runs.
 #pragma once
 
 #include "connection.h"
@@ -19,10 +20,12 @@ public:
     BenchServer(const BenchServer &) = delete;
     BenchServer &operator=(const BenchServer &) = delete;
     const ServerAddress &address() const { return m_address; }
+    bool kept() const { return m_kept; }
 
 private:
     QTemporaryDir m_dir;
     LocalCluster m_cluster;
+    bool m_kept = false;
     ServerAddress m_address;
 };
 

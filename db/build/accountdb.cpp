@@ -8,11 +8,7 @@
 
 namespace tamsa::db {
 
-namespace {
-
-// The scripts' batch rule (lines that are exactly "GO"), as RunSqlScript applies it, but raising the server's
-// error instead of showing it: a build has no one to show it to.
-void runScript(Connection &connection, const QString &path)
+void runAccountScript(Connection &connection, const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -40,8 +36,6 @@ void runScript(Connection &connection, const QString &path)
     flush();
 }
 
-} // namespace
-
 QStringList accountScripts(const QString &sourceDir)
 {
     const QDir dir(sourceDir + u"/account"_qs);
@@ -57,14 +51,14 @@ void buildAccountSchema(Connection &connection, const QString &sourceDir)
     if (scripts.isEmpty())
         throw DbError(u"no account scripts in "_qs + sourceDir, QString(), false);
     for (const QString &path : scripts)
-        runScript(connection, path);
+        runAccountScript(connection, path);
     loadDictionary(connection, sourceDir);
 }
 
 void fillDemo(Connection &connection, const QString &sourceDir, int scale)
 {
     connection.exec(u"select set_config('tamsa.demo_scale', $1, false)"_qs, {QString::number(scale)});
-    runScript(connection, sourceDir + u"/demo/demo.sql"_qs);
+    runAccountScript(connection, sourceDir + u"/demo/demo.sql"_qs);
 }
 
 void createAccountDatabase(Connection &connection, const QString &name, const QString &sourceDir, int demoScale)

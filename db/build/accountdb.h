@@ -16,6 +16,10 @@ QStringList accountScripts(const QString &sourceDir);
 // Raises DbError on failure.
 void buildAccountSchema(Connection &connection, const QString &sourceDir);
 
+// One script under the scripts' batch rule (lines that are exactly "GO"), as RunSqlScript applies it, but raising
+// the server's error instead of showing it: a build has no one to show it to.
+void runAccountScript(Connection &connection, const QString &path);
+
 // The dictionary seed: one JSON file per S_VTable entry, named after its key.
 QStringList dictionaryFiles(const QString &sourceDir);
 // Checks every seed file's form and inserts them all into S_VTable in one transaction; Fields gets the column list

@@ -218,12 +218,62 @@ QString Result::text(int row, const QString &name) const
     return text(row, requireColumn(name));
 }
 
+namespace {
+
+// Digits at [from, from + n) of the server's text, or -1.
+int digitsAt(const char *s, int from, int n)
+{
+    int v = 0;
+    for (int i = from; i < from + n; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return -1;
+        v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
+// "YYYY-MM-DD" as the server writes a date (ISO style); an invalid date for other forms.
+QDate isoDate(const char *s, int length)
+{
+    if (length < 10 || s[4] != '-' || s[7] != '-')
+        return {};
+    const int y = digitsAt(s, 0, 4), m = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
+    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+}
+
+} // namespace
+
+bool Result::isTextColumn(int column) const
+{
+    switch (columnType(column)) {
+    case BoolOid:
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid:
+    case OidOid:
+    case NumericOid:
+    case ByteaOid:
+    case DateOid:
+    case TimestampOid:
+    case TimestampTzOid:
+        return false;
+    default:
+        return true;
+    }
+}
+
+QByteArrayView Result::bytes(int row, int column) const
+{
+    return {PQgetvalue(m_result.get(), row, column), PQgetlength(m_result.get(), row, column)};
+}
+
 SqlValue Result::value(int row, int column) const
 {
     if (isNull(row, column))
         return {};
     const char *raw = PQgetvalue(m_result.get(), row, column);
-    const QString s = text(row, column);
+    const int length = PQgetlength(m_result.get(), row, column);
+    // Numbers, dates and plain timestamps are read from the server's bytes: a report loads millions of them.
     switch (columnType(column)) {
     case BoolOid:
         return raw[0] == 't';
@@ -231,30 +281,39 @@ SqlValue Result::value(int row, int column) const
     case Int4Oid:
     case Int8Oid:
     case OidOid:
-        return s.toLongLong();
+        return QByteArrayView(raw, length).toLongLong();
     case NumericOid:
-        if (auto d = Decimal::parse(s))
+        if (auto d = Decimal::parse(std::string_view(raw, size_t(length))))
             return *d;
-        return s; // NaN or beyond our range: keep the server's text
+        return text(row, column); // NaN or beyond our range: keep the server's text
     case ByteaOid: {
-        size_t length = 0;
-        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(raw), &length);
-        QByteArray data(reinterpret_cast<const char *>(bytes), static_cast<qsizetype>(length));
+        size_t size = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(raw), &size);
+        QByteArray data(reinterpret_cast<const char *>(bytes), static_cast<qsizetype>(size));
         PQfreemem(bytes);
         return data;
     }
     case DateOid:
-        return QDate::fromString(s, Qt::ISODate);
+        if (length == 10)
+            if (const QDate d = isoDate(raw, length); d.isValid())
+                return d;
+        return QDate::fromString(text(row, column), Qt::ISODate);
     case TimestampOid:
-        return QDateTime::fromString(s, Qt::ISODateWithMs);
+        if (length == 19 && raw[10] == ' ' && raw[13] == ':' && raw[16] == ':') {
+            const QDate d = isoDate(raw, length);
+            const int h = digitsAt(raw, 11, 2), m = digitsAt(raw, 14, 2), sec = digitsAt(raw, 17, 2);
+            if (d.isValid() && h >= 0 && m >= 0 && sec >= 0)
+                return QDateTime(d, QTime(h, m, sec));
+        }
+        return QDateTime::fromString(text(row, column), Qt::ISODateWithMs);
     case TimestampTzOid: {
-        QString iso = s;
+        QString iso = text(row, column);
         if (static const QRegularExpression shortOffset(u"[+-]\\d\\d$"_qs); shortOffset.match(iso).hasMatch())
             iso += u":00";
         return QDateTime::fromString(iso, Qt::ISODateWithMs);
     }
     default:
-        return s;
+        return text(row, column);
     }
 }
 

@@ -81,6 +81,10 @@ public:
     QString text(int row, const QString &name) const;
     SqlValue value(int row, int column) const;
     SqlValue value(int row, const QString &name) const;
+    // Whether value() reads the column's fields as text (a QString).
+    bool isTextColumn(int column) const;
+    // A field's bytes as the server sent them, valid while the result lives.
+    QByteArrayView bytes(int row, int column) const;
     long affectedRows() const;
     QString commandStatus() const;
     // The source table oid (0 when computed) and column number of a result column.

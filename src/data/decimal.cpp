@@ -31,43 +31,68 @@ Decimal::Decimal(long long value)
     : m_mantissa(value)
 { }
 
-std::optional<Decimal> Decimal::parse(const QString &text)
+namespace {
+
+// One parser for operator text (QChar) and the server's bytes (char): sign, digits, at most one point.
+template<typename Char, typename Code>
+std::optional<Decimal> parseDigits(const Char *begin, const Char *end, Code code, Decimal (*make)(Int128, int))
 {
-    const QString s = text.trimmed();
-    int i = 0;
+    const Char *p = begin;
     bool negative = false;
-    if (i < s.size() && (s[i] == u'-' || s[i] == u'+'))
-        negative = s[i++] == u'-';
+    if (p < end && (code(*p) == '-' || code(*p) == '+'))
+        negative = code(*p++) == '-';
     Int128 mantissa = 0;
     int scale = 0;
     int digits = 0;
     bool point = false;
-    for (; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (c == u'.' && !point) {
+    bool anyDigit = false;
+    for (; p < end; ++p) {
+        const auto c = code(*p);
+        if (c == '.' && !point) {
             point = true;
             continue;
         }
-        if (c < u'0' || c > u'9')
+        if (c < '0' || c > '9')
             return std::nullopt;
+        anyDigit = true;
         if (point) {
-            if (scale == MaxScale) {
-                if (c != u'0')
+            if (scale == Decimal::MaxScale) {
+                if (c != '0')
                     return std::nullopt; // more precision than we can hold exactly
                 continue;
             }
             ++scale;
         }
         // Counted before multiplying: a 39th digit would overflow the 128-bit mantissa.
-        const int digit = c.unicode() - u'0';
+        const int digit = int(c) - '0';
         if ((mantissa != 0 || digit != 0) && ++digits > 38)
             return std::nullopt;
         mantissa = mantissa * 10 + digit;
     }
-    const bool anyDigit = std::any_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (!anyDigit)
         return std::nullopt;
-    return Decimal(negative ? -mantissa : mantissa, scale);
+    return make(negative ? -mantissa : mantissa, scale);
+}
+
+} // namespace
+
+std::optional<Decimal> Decimal::parse(const QString &text)
+{
+    const QString s = text.trimmed();
+    return parseDigits(
+        s.constData(), s.constData() + s.size(), [](QChar c) { return c.unicode(); },
+        [](Int128 m, int scale) { return Decimal(m, scale); });
+}
+
+std::optional<Decimal> Decimal::parse(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return parseDigits(
+        text.data(), text.data() + text.size(), [](char c) { return static_cast<unsigned char>(c); },
+        [](Int128 m, int scale) { return Decimal(m, scale); });
 }
 
 Decimal Decimal::withScale(int scale) const

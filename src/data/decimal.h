@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace tamsa {
 
@@ -23,6 +24,8 @@ public:
 
     // Parses "-12.345", "+3", "0.5", ".5", "12." (C locale, no exponent, no grouping).
     static std::optional<Decimal> parse(const QString &text);
+    // The same for the server's text form (blanks around it ignored), without building a QString.
+    static std::optional<Decimal> parse(std::string_view text);
 
     // Rounds to `decimals` places, half away from zero.
     Decimal rounded(int decimals) const;

@@ -82,6 +82,10 @@ TEST(Decimal, ParseRoundAndText)
         u"888888888888888888888888888888888888.00"_qs);
     EXPECT_EQ(dec("-0099999999999999999999999999999999999999").toString(), QString(u'-') + QString(38, u'9'));
     for (const char *bad : {"", "-", ".", "1e5", "1,000", "1.2.3", "abc", "12a",
-             "999999999999999999999999999999999999999", "12345678901234567890123456789012345678901234567890"})
+             "999999999999999999999999999999999999999", "12345678901234567890123456789012345678901234567890"}) {
         EXPECT_FALSE(Decimal::parse(QString::fromLatin1(bad)).has_value()) << bad;
+        EXPECT_FALSE(Decimal::parse(std::string_view(bad)).has_value()) << bad;
+    }
+    for (const char *good : {"0", "-12.3400", "+3", ".5", "12.", " 7.25 ", "-0099999999999999999999999999999999999999"})
+        EXPECT_EQ(Decimal::parse(std::string_view(good)), Decimal::parse(QString::fromLatin1(good))) << good;
 }

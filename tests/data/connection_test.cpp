@@ -42,6 +42,23 @@ TEST(Connection, ValuesPassThroughUnchanged)
     EXPECT_EQ(std::get<QDate>(v.value(0, u"d"_qs)), QDate(2026, 12, 13));
 }
 
+// Fields read from the server's bytes give what their text form gives.
+TEST(Connection, FieldsReadAsTheirTypes)
+{
+    TestDatabase db;
+    const Result r = db.connection().exec(
+        u"select 7::int2, -42::int4, 9000000000::int8, -12.3400::numeric, 'NaN'::numeric, date '2026-02-28', "
+        "timestamp '2026-12-13 23:59:58', timestamp '2026-12-13 01:02:03.25', timestamp '0900-01-01 00:00:00', "
+        "true, 'x'::text, null::int4"_qs);
+    const SqlValue expected[] {qint64(7), qint64(-42), qint64(9000000000), Decimal::parse(u"-12.34"_qs).value(),
+        u"NaN"_qs, QDate(2026, 2, 28), QDateTime(QDate(2026, 12, 13), QTime(23, 59, 58)),
+        QDateTime(QDate(2026, 12, 13), QTime(1, 2, 3, 250)), QDateTime(QDate(900, 1, 1), QTime(0, 0)), true, u"x"_qs,
+        SqlValue()};
+    ASSERT_EQ(r.columnCount(), std::size(expected));
+    for (int c = 0; c < r.columnCount(); ++c)
+        EXPECT_EQ(r.value(0, c), expected[c]) << c;
+}
+
 TEST(Connection, ErrorsCarrySqlState)
 {
     TestDatabase db;

@@ -1,7 +1,9 @@
 #include "rowset.h"
 
 #include <QCollator>
+#include <QHash>
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace tamsa {
@@ -49,18 +51,65 @@ RowSet::RowSet(const QStringList &columns)
     : m_columns(columns)
 { }
 
+namespace {
+
+// Text fields of one column read once per distinct value: a report repeats its bills' and masters' names on every
+// line, and sharing one QString for them saves an allocation per field.
+class TextColumn
+{
+public:
+    QString value(QByteArrayView bytes)
+    {
+        if (m_hasLast && bytes == m_last)
+            return m_lastText;
+        auto found = m_seen.constFind(bytes);
+        QString text;
+        if (found != m_seen.cend()) {
+            text = *found;
+        } else {
+            text = QString::fromUtf8(bytes);
+            if (m_seen.size() < MaxDistinct)
+                m_seen.insert(bytes, text);
+        }
+        m_hasLast = true;
+        m_last = bytes;
+        m_lastText = text;
+        return text;
+    }
+
+private:
+    static constexpr qsizetype MaxDistinct = 1 << 16;
+    QHash<QByteArrayView, QString> m_seen; // views into the result, which outlives this
+    bool m_hasLast = false;
+    QByteArrayView m_last;
+    QString m_lastText;
+};
+
+} // namespace
+
 RowSet RowSet::fromResult(const Result &result)
 {
     QStringList names;
-    for (int c = 0; c < result.columnCount(); ++c)
+    const int columns = result.columnCount();
+    std::vector<std::optional<TextColumn>> texts(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
         names << result.columnName(c);
+        if (result.isTextColumn(c))
+            texts[static_cast<size_t>(c)].emplace();
+    }
     RowSet rows(names);
-    rows.m_rows.reserve(static_cast<size_t>(result.rowCount()));
-    for (int r = 0; r < result.rowCount(); ++r) {
+    const int count = result.rowCount();
+    rows.m_rows.reserve(static_cast<size_t>(count));
+    for (int r = 0; r < count; ++r) {
         Row row;
-        row.values.reserve(static_cast<size_t>(names.size()));
-        for (int c = 0; c < result.columnCount(); ++c)
-            row.values.push_back(result.value(r, c));
+        row.values.reserve(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            std::optional<TextColumn> &text = texts[static_cast<size_t>(c)];
+            if (text && !result.isNull(r, c))
+                row.values.emplace_back(text->value(result.bytes(r, c)));
+            else
+                row.values.push_back(result.value(r, c));
+        }
         rows.m_rows.push_back(std::move(row));
     }
     rows.rebuildView();
