@@ -135,7 +135,8 @@ left join B_CSBarCode b on b.GoodsId = k.GoodsId and b.ColorId = k.ColorId and b
 
 -- Sales lines of both sales kinds and of the sales returns (quantities and amounts negative) as the sales reports
 -- read them, each kind joined to its own lines so the date narrows every branch by index: Amount before tax, TaxAmount, Amount_T as entered (tax included), the cost and gross profit at the
--- line's cost price.
+-- line's cost price. Lines are found through their index on lower(BillNo): the same match as citext's "=", without
+-- hashing every line's number of the whole table (see 80-indexes.sql).
 create view vSaleReport as
 select l.BillNo, l.BillDate, l.BillType, l.ClientId, c.Code as ClientCode, c.Name as ClientName,
        l.StoreId, s.Code as StoreCode, s.Name as StoreName, l.ExeManId, e.Code as ExeManCode, e.Name as ExeManName,
@@ -149,15 +150,15 @@ from (select x.*, x.Sign * x.Amount0 as Gross,
       from (select m.BillNo, m.BillDate, '销售开单'::citext as BillType, m.ClientId, m.StoreId, m.ExeManId, m.Operator, d.ItemNo,
                    d.GoodsId, d.Quantity, d.Price, d.Discount, d.TaxRate, coalesce(d.Amount, 0) as Amount0,
                    d.CPrice, 1 as Sign
-            from O_Sale1 m join O_Sale1Detail d on d.BillNo = m.BillNo
+            from O_Sale1 m join O_Sale1Detail d on lower(d.BillNo::text) = lower(m.BillNo::text)
             union all
             select m.BillNo, m.BillDate, '现款销售'::citext, m.ClientId, m.StoreId, m.ExeManId, m.Operator, d.ItemNo,
                    d.GoodsId, d.Quantity, d.Price, d.Discount, d.TaxRate, coalesce(d.Amount, 0), d.CPrice, 1
-            from O_Sale2 m join O_Sale2Detail d on d.BillNo = m.BillNo
+            from O_Sale2 m join O_Sale2Detail d on lower(d.BillNo::text) = lower(m.BillNo::text)
             union all
             select m.BillNo, m.BillDate, '销售退货'::citext, m.ClientId, m.StoreId, m.ExeManId, m.Operator, d.ItemNo,
                    d.GoodsId, d.Quantity, d.Price, d.Discount, d.TaxRate, coalesce(d.Amount, 0), d.CPrice, -1
-            from O_SReturn m join O_SReturnDetail d on d.BillNo = m.BillNo) x) l
+            from O_SReturn m join O_SReturnDetail d on lower(d.BillNo::text) = lower(m.BillNo::text)) x) l
 left join B_Client c on c.ClientId = l.ClientId
 left join B_Store s on s.StoreId = l.StoreId
 left join B_Employ e on e.EmployId = l.ExeManId
@@ -175,11 +176,11 @@ from (select x.*, x.Sign * x.Amount0 as Gross,
       from (select m.BillNo, m.BillDate, '进货开单'::citext as BillType, m.SupplierId, m.StoreId, m.ExeManId,
                    m.Operator, d.ItemNo, d.GoodsId, d.Quantity, d.Price, d.Discount, d.TaxRate,
                    coalesce(d.Amount, 0) as Amount0, 1 as Sign
-            from I_Buy m join I_BuyDetail d on d.BillNo = m.BillNo
+            from I_Buy m join I_BuyDetail d on lower(d.BillNo::text) = lower(m.BillNo::text)
             union all
             select m.BillNo, m.BillDate, '进货退货'::citext, m.SupplierId, m.StoreId, m.ExeManId, m.Operator,
                    d.ItemNo, d.GoodsId, d.Quantity, d.Price, d.Discount, d.TaxRate, coalesce(d.Amount, 0), -1
-            from I_BReturn m join I_BReturnDetail d on d.BillNo = m.BillNo) x) l
+            from I_BReturn m join I_BReturnDetail d on lower(d.BillNo::text) = lower(m.BillNo::text)) x) l
 left join B_Supplier p on p.SupplierId = l.SupplierId
 left join B_Store s on s.StoreId = l.StoreId
 left join B_Employ e on e.EmployId = l.ExeManId
