@@ -133,10 +133,18 @@ left join B_Color co on co.ColorId = k.ColorId
 left join B_Size si on si.SizeId = k.SizeId
 left join B_CSBarCode b on b.GoodsId = k.GoodsId and b.ColorId = k.ColorId and b.SizeId = k.SizeId;
 
+-- The report views join a bill's lines by lower(BillNo), citext's own equality, so a narrowed period reads only its
+-- bills' lines. Kept here so an upgrade, which re-runs this file, gets them too.
+create index if not exists O_Sale1Detail_BillKey on O_Sale1Detail (lower(BillNo::text));
+create index if not exists O_Sale2Detail_BillKey on O_Sale2Detail (lower(BillNo::text));
+create index if not exists O_SReturnDetail_BillKey on O_SReturnDetail (lower(BillNo::text));
+create index if not exists I_BuyDetail_BillKey on I_BuyDetail (lower(BillNo::text));
+create index if not exists I_BReturnDetail_BillKey on I_BReturnDetail (lower(BillNo::text));
+
 -- Sales lines of both sales kinds and of the sales returns (quantities and amounts negative) as the sales reports
 -- read them, each kind joined to its own lines so the date narrows every branch by index: Amount before tax, TaxAmount, Amount_T as entered (tax included), the cost and gross profit at the
 -- line's cost price. Lines are found through their index on lower(BillNo): the same match as citext's "=", without
--- hashing every line's number of the whole table (see 80-indexes.sql).
+-- hashing every line's number of the whole table.
 create view vSaleReport as
 select l.BillNo, l.BillDate, l.BillType, l.ClientId, c.Code as ClientCode, c.Name as ClientName,
        l.StoreId, s.Code as StoreCode, s.Name as StoreName, l.ExeManId, e.Code as ExeManCode, e.Name as ExeManName,

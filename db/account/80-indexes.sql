@@ -39,11 +39,3 @@ create index if not exists O_SOrder_BillDate on O_SOrder (BillDate);
 create index if not exists O_Sale1_BillDate on O_Sale1 (BillDate);
 create index if not exists O_Sale2_BillDate on O_Sale2 (BillDate);
 create index if not exists O_SReturn_BillDate on O_SReturn (BillDate);
-
--- The report views join a bill's lines by lower(BillNo), citext's own equality, so a narrowed period reads only its
--- bills' lines.
-create index if not exists O_Sale1Detail_BillKey on O_Sale1Detail (lower(BillNo::text));
-create index if not exists O_Sale2Detail_BillKey on O_Sale2Detail (lower(BillNo::text));
-create index if not exists O_SReturnDetail_BillKey on O_SReturnDetail (lower(BillNo::text));
-create index if not exists I_BuyDetail_BillKey on I_BuyDetail (lower(BillNo::text));
-create index if not exists I_BReturnDetail_BillKey on I_BReturnDetail (lower(BillNo::text));
