@@ -75,7 +75,8 @@ namespace {
 constexpr double Padding = 0.5; // mm inside text objects, left and right
 constexpr double MmPerUnit = 25.4 / 720.0;
 
-// Text measured with the report fonts; metrics are kept per font.
+// Text measured with the report fonts. Metrics and the widths of the texts met so far are kept per font: a report
+// repeats its names and values on many rows, and the page count's second pass measures everything again.
 class FontMeasure final : public TextMeasure
 {
 public:
@@ -83,27 +84,26 @@ public:
 
     QStringList lines(const QString &text, const FontSpec &spec, double widthMm, bool wrap) override
     {
-        const Metrics &m = metrics(spec);
+        Metrics &m = metrics(spec);
         const double width = std::max(0.0, widthMm) / MmPerUnit;
+        if (!text.contains(u'\n')) {
+            QString para = text;
+            if (para.endsWith(u'\r'))
+                para.chop(1);
+            if (!wrap || para.isEmpty() || m.advance(para) <= width)
+                return QStringList {para};
+            return wrapped(para, m, width);
+        }
         QStringList out;
         const QStringList paragraphs = text.split(u'\n');
         for (QString para : paragraphs) {
             if (para.endsWith(u'\r'))
                 para.chop(1);
-            if (!wrap || para.isEmpty() || m.fm.horizontalAdvance(para) <= width) {
+            if (!wrap || para.isEmpty() || m.advance(para) <= width) {
                 out << para;
                 continue;
             }
-            QTextLayout layout(para, m.font);
-            QTextOption option;
-            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(width);
-                out << para.mid(line.textStart(), line.textLength()).trimmed();
-            }
-            layout.endLayout();
+            out << wrapped(para, m, width);
         }
         return out;
     }
@@ -111,25 +111,60 @@ public:
 private:
     struct Metrics
     {
+        FontSpec spec;
         QFont font;
         QFontMetricsF fm;
         double lineHeight; // mm
+        QHash<QString, double> advances;
+        QHash<QString, QStringList> wraps; // width + '\x1f' + text
+
+        double advance(const QString &text)
+        {
+            auto it = advances.constFind(text);
+            if (it == advances.constEnd())
+                it = advances.insert(text, fm.horizontalAdvance(text));
+            return *it;
+        }
     };
 
-    const Metrics &metrics(const FontSpec &spec)
+    static QStringList wrapped(const QString &para, Metrics &m, double width)
     {
-        const QString key = spec.family + u'|' + QString::number(spec.size) + u'|' + QString::number(spec.bold)
-            + QString::number(spec.italic) + QString::number(spec.underline);
-        auto it = m_cache.find(key);
-        if (it == m_cache.end()) {
-            const QFont f = reportFont(spec);
-            QFontMetricsF fm(f);
-            it = m_cache.emplace(key, Metrics {f, fm, fm.lineSpacing() * MmPerUnit}).first;
-        }
-        return it->second;
+        const QString key = QString::number(width, 'g', 17) + u'\x1f' + para;
+        auto it = m.wraps.constFind(key);
+        if (it == m.wraps.constEnd())
+            it = m.wraps.insert(key, wrap(para, m, width));
+        return *it;
     }
 
-    std::map<QString, Metrics> m_cache;
+    static QStringList wrap(const QString &para, const Metrics &m, double width)
+    {
+        QStringList out;
+        QTextLayout layout(para, m.font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            out << para.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return out;
+    }
+
+    Metrics &metrics(const FontSpec &spec)
+    {
+        // A template uses a handful of fonts.
+        for (const std::unique_ptr<Metrics> &m : m_fonts)
+            if (m->spec == spec)
+                return *m;
+        const QFont f = reportFont(spec);
+        const QFontMetricsF fm(f);
+        m_fonts.push_back(std::make_unique<Metrics>(Metrics {spec, f, fm, fm.lineSpacing() * MmPerUnit, {}, {}}));
+        return *m_fonts.back();
+    }
+
+    std::vector<std::unique_ptr<Metrics>> m_fonts;
 };
 
 struct SetState
@@ -207,10 +242,32 @@ public:
 
     bool usesTotalPages() const { return m_usesTotalPages; }
 
+    // Whether the page count reaches only page footers that read nothing else of the layout's state (the page
+    // number and the clock aside): then only those footers need drawing again once the count is known.
+    bool onlyFootersNeedPageCount() const { return !m_totalPagesOutsideFooter && !m_footerReadsState; }
+
+    // The report of run() with its page footers drawn again for `totalPages` pages.
+    PreparedReport redrawPageFooters(PreparedReport report, int totalPages)
+    {
+        m_report = std::move(report);
+        m_totalPages = totalPages;
+        for (int i = 0; i < int(m_footers.size()) && i < m_report.pages.size(); ++i) {
+            m_report.pages[i].items.resize(m_footers[size_t(i)].itemsBefore);
+            m_pageOverride = i + 1;
+            m_targetPage = i;
+            emitPageFooters(m_footers[size_t(i)].rows);
+        }
+        m_pageOverride = 0;
+        m_targetPage = -1;
+        m_report.warnings = m_warnings;
+        return std::move(m_report);
+    }
+
     // EvalContext
     Value name(const QString &qualifier, const QString &name) override
     {
         if (!qualifier.isEmpty()) {
+            m_footerReadsState = m_footerReadsState || m_inPageFooter;
             SetState *s = setFor(qualifier);
             if (!s) {
                 warn(qualifier + u'.' + name);
@@ -220,19 +277,21 @@ public:
         }
         const QString n = name.endsWith(u'#') ? name.chopped(1) : name;
         if (n.compare(u"Page"_qs, Qt::CaseInsensitive) == 0)
-            return Decimal(m_report.pages.size());
+            return Decimal(m_pageOverride > 0 ? m_pageOverride : m_report.pages.size());
         if (n.compare(u"TotalPages"_qs, Qt::CaseInsensitive) == 0) {
             m_usesTotalPages = true;
+            m_totalPagesOutsideFooter = m_totalPagesOutsideFooter || !m_inPageFooter;
             return Decimal(m_totalPages > 0 ? m_totalPages : m_report.pages.size());
         }
-        if (n.compare(u"Line"_qs, Qt::CaseInsensitive) == 0)
-            return Decimal(m_line);
         if (n.compare(u"Date"_qs, Qt::CaseInsensitive) == 0)
             return QDate::currentDate();
         if (n.compare(u"Now"_qs, Qt::CaseInsensitive) == 0)
             return QDateTime::currentDateTime();
         if (n.compare(u"Time"_qs, Qt::CaseInsensitive) == 0)
             return QTime::currentTime().toString(u"hh:mm:ss"_qs);
+        m_footerReadsState = m_footerReadsState || m_inPageFooter;
+        if (n.compare(u"Line"_qs, Qt::CaseInsensitive) == 0)
+            return Decimal(m_line);
         if (const auto it = m_variableText.constFind(n.toLower()); it != m_variableText.constEnd())
             return variable(n.toLower(), *it);
         // Innermost band first.
@@ -248,6 +307,7 @@ public:
 
     Value aggregate(Aggregate kind, const ExprNode *argument) override
     {
+        m_footerReadsState = m_footerReadsState || m_inPageFooter;
         if (!m_scope.set)
             return kind == Aggregate::Count ? Value(Decimal()) : Value();
         SetState &s = *m_scope.set;
@@ -424,14 +484,22 @@ private:
     void finishPage()
     {
         flushColumns();
+        m_footers.push_back({m_report.pages.last().items.size(), m_pageRows});
+        emitPageFooters(m_pageRows);
+    }
+
+    void emitPageFooters(const QVector<int> &pageRows)
+    {
+        m_inPageFooter = true;
         double y = bottomLimit();
         for (const Band &b : m_tpl.bands) {
             if (b.type != BandType::PageFooter)
                 continue;
-            Scope scope {m_primarySet, m_pageRows};
+            Scope scope {m_primarySet, pageRows};
             emitBand(b, scope, y, 0);
             y += b.height;
         }
+        m_inPageFooter = false;
     }
 
     void newPage()
@@ -473,13 +541,14 @@ private:
         if (band.startNewPage && mode == BreakAllowed && m_y > m_pageTop + 0.01) {
             newPage();
         }
-        const double height = measureBand(band);
-        if (mode == BreakAllowed && m_y + height + reserveBelow > bottomLimit() + 0.001 && m_y > m_pageTop + 0.01
-            && !(columns && m_column > 0)) {
+        Measured measured = measureBand(band);
+        if (mode == BreakAllowed && m_y + measured.height + reserveBelow > bottomLimit() + 0.001
+            && m_y > m_pageTop + 0.01 && !(columns && m_column > 0)) {
             newPage();
+            measured = measureBand(band); // the page number may have changed its texts
         }
         const double x = columns ? m_column * (m_tpl.page.columnWidth() + m_tpl.page.columnGap) : 0;
-        const double placed = emitBand(band, m_scope, m_y, x);
+        const double placed = emitBand(band, m_scope, m_y, x, &measured);
         if (columns) {
             m_columnRowHeight = std::max(m_columnRowHeight, placed);
             if (++m_column >= m_tpl.page.columns)
@@ -490,30 +559,49 @@ private:
         m_scope = savedScope;
     }
 
-    // The band's height once its stretching objects have grown.
-    double measureBand(const Band &band)
+    // A band's height once its stretching objects have grown, with the lines of those objects, so placing the band
+    // does not evaluate and measure them again.
+    struct Measured
     {
-        double height = band.height;
-        for (const ReportObject &o : band.objects) {
+        double height = 0;
+        std::vector<std::optional<QStringList>> lines; // per object
+    };
+
+    Measured measureBand(const Band &band)
+    {
+        Measured m;
+        m.height = band.height;
+        m.lines.resize(size_t(band.objects.size()));
+        for (qsizetype i = 0; i < band.objects.size(); ++i) {
+            const ReportObject &o = band.objects[i];
             if (o.type == ObjectType::Text && o.stretch) {
                 const double lineHeight = m_measure.lineHeight(o.font);
-                const QStringList lines = m_measure.lines(textOf(o), o.font, o.width - 2 * Padding, o.wordWrap);
-                height = std::max(height, o.y + std::max(o.height, lines.size() * lineHeight + 0.4));
+                QStringList lines = m_measure.lines(textOf(o), o.font, o.width - 2 * Padding, o.wordWrap);
+                m.height = std::max(m.height, o.y + std::max(o.height, lines.size() * lineHeight + 0.4));
+                m.lines[size_t(i)] = std::move(lines);
             } else if (o.type == ObjectType::CrossTab) {
-                height = std::max(height, o.y + crossTabHeight(o));
+                m.height = std::max(m.height, o.y + crossTabHeight(o));
             }
         }
-        return height;
+        return m;
     }
 
-    double emitBand(const Band &band, const Scope &scope, double top, double xOffset)
+    // `measured`: the band as measured at this place under `scope`; null measures it here.
+    double emitBand(
+        const Band &band, const Scope &scope, double top, double xOffset, const Measured *measured = nullptr)
     {
         const Scope savedScope = m_scope;
         m_scope = scope;
-        const double height = measureBand(band);
+        Measured own;
+        if (!measured) {
+            own = measureBand(band);
+            measured = &own;
+        }
+        const double height = measured->height;
         const double left = m_tpl.page.marginLeft + xOffset;
-        PreparedPage &page = m_report.pages.last();
-        for (const ReportObject &o : band.objects) {
+        PreparedPage &page = m_targetPage >= 0 ? m_report.pages[m_targetPage] : m_report.pages.last();
+        for (qsizetype index = 0; index < band.objects.size(); ++index) {
+            const ReportObject &o = band.objects[index];
             PreparedItem item;
             item.bandName = band.name;
             item.objectName = o.name;
@@ -525,7 +613,10 @@ private:
             case ObjectType::Text: {
                 const double lineHeight = m_measure.lineHeight(o.font);
                 item.kind = PreparedItem::Text;
-                item.lines = m_measure.lines(textOf(o), o.font, o.width - 2 * Padding, o.wordWrap);
+                if (const auto &lines = measured->lines[size_t(index)])
+                    item.lines = *lines;
+                else
+                    item.lines = m_measure.lines(textOf(o), o.font, o.width - 2 * Padding, o.wordWrap);
                 if (o.stretch)
                     item.rect.setHeight(std::max(h, item.lines.size() * lineHeight + 0.4));
                 const int fit = std::max(1, int((item.rect.height() + 0.01) / lineHeight));
@@ -968,6 +1059,16 @@ private:
     const ReportData &m_data;
     int m_totalPages = 0;
     bool m_usesTotalPages = false;
+    // Where a page's footers start among its items, and the rows the page shows.
+    struct FooterPlace
+    {
+        qsizetype itemsBefore;
+        QVector<int> rows;
+    };
+    std::vector<FooterPlace> m_footers;
+    bool m_inPageFooter = false, m_footerReadsState = false, m_totalPagesOutsideFooter = false;
+    int m_pageOverride = 0; // the page number while footers are drawn again
+    int m_targetPage = -1; // the page bands go to; -1: the last
     bool m_costVisible = true, m_priceVisible = true;
     std::vector<std::unique_ptr<SetState>> m_sets;
     SetState *m_primarySet = nullptr;
@@ -999,6 +1100,10 @@ PreparedReport layoutReport(
     PreparedReport report = first.run();
     if (!first.usesTotalPages())
         return report;
+    if (first.onlyFootersNeedPageCount()) {
+        const int pages = int(report.pages.size());
+        return first.redrawPageFooters(std::move(report), pages);
+    }
     // The page count is known only now; a second pass prints it.
     Engine second(tpl, data, variables, measure, int(report.pages.size()));
     return second.run();

@@ -5,6 +5,8 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace tamsa::reports {
 
@@ -42,11 +44,35 @@ void drawFrame(QPainter &p, const PreparedItem &item)
         p.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
-void drawText(QPainter &p, const PreparedItem &item)
+// The fonts of one page, each made once and set only when the next text needs another.
+class PageFonts
+{
+public:
+    void use(QPainter &p, const FontSpec &spec)
+    {
+        if (m_current >= 0 && m_fonts[size_t(m_current)].first == spec)
+            return;
+        m_current = -1;
+        for (size_t i = 0; i < m_fonts.size() && m_current < 0; ++i)
+            if (m_fonts[i].first == spec)
+                m_current = int(i);
+        if (m_current < 0) {
+            m_fonts.emplace_back(spec, reportFont(spec));
+            m_current = int(m_fonts.size()) - 1;
+        }
+        p.setFont(m_fonts[size_t(m_current)].second);
+    }
+
+private:
+    std::vector<std::pair<FontSpec, QFont>> m_fonts;
+    int m_current = -1;
+};
+
+void drawText(QPainter &p, const PreparedItem &item, PageFonts &fonts)
 {
     if (item.lines.isEmpty())
         return;
-    p.setFont(reportFont(item.font));
+    fonts.use(p, item.font);
     p.setPen(item.color);
     const QRectF r = units(item.rect);
     const double lh = item.lineHeight * U;
@@ -73,12 +99,13 @@ void paintPage(QPainter &p, const PreparedPage &page)
 {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
+    PageFonts fonts;
     for (const PreparedItem &item : page.items) {
         switch (item.kind) {
         case PreparedItem::Text:
             if (item.fill.isValid())
                 p.fillRect(units(item.rect), item.fill);
-            drawText(p, item);
+            drawText(p, item, fonts);
             if (item.frameSides) {
                 PreparedItem frame = item;
                 frame.fill = QColor();
