@@ -7,6 +7,7 @@
 #include "datagrid.h"
 #include "frmcheckstock.h"
 #include "frmmoveshop.h"
+#include "frmselect.h"
 #include "frmsourcelist.h"
 #include "menutable.h"
 #include "messages.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -497,4 +499,40 @@ TEST_F(StockWindows, DistributionShopsAndProposal)
                   {shop->CurrentBillNo}),
         u"10"_qs);
     EXPECT_EQ(text(shop->document().lines().value(0, u"Shop1MoveQty"_qs)), u"4"_qs);
+}
+
+// The other in/out bill's party is the one who delivers for an incoming type and who receives for an outgoing one;
+// its label follows the type chosen, and the stored bill shows it again.
+TEST_F(StockWindows, InOutPartyLabelFollowsTheDirection)
+{
+    auto w = fromMenu(u"frmStockInOut"_qs);
+    ASSERT_NE(w, nullptr);
+    QLabel *label = w->headLabels.value(u"RSUnit"_qs);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), msg::InOutEither);
+    w->action(CommonAction::acNew)->trigger();
+    EXPECT_EQ(label->text(), msg::InOutEither);
+    auto *type = qobject_cast<QLineEdit *>(w->headControls.value(u"SIOName"_qs));
+    ASSERT_NE(type, nullptr);
+    const struct
+    {
+        QString code, direction, label;
+    } cases[] = {
+        {u"001"_qs, msg::InOutIncoming, msg::InOutDeliverer}, // 借进
+        {u"003"_qs, msg::InOutOutgoing, msg::InOutReceiver}, // 借出
+        {u"91"_qs, msg::InOutIncoming, msg::InOutDeliverer},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.code.toStdString());
+        type->setText(k.code);
+        emit type->editingFinished();
+        EXPECT_EQ(qobject_cast<QLineEdit *>(w->headControls.value(u"IOType"_qs))->text(), k.direction);
+        EXPECT_EQ(label->text(), k.label);
+    }
+    w->action(CommonAction::acCancel)->trigger();
+    c.exec(u"update B_SIOType set IsIn = 0 where TypeId = 91"_qs);
+    w->action(CommonAction::acNew)->trigger();
+    type->setText(u"91"_qs);
+    emit type->editingFinished();
+    EXPECT_EQ(label->text(), msg::InOutReceiver);
 }

@@ -29,6 +29,8 @@ struct HeadField
     QString caption {}; // check box text
     QStringList choices {}; // Choice: "text=value" items; TextChoice: the texts stored as shown
     bool readOnly = false; // shown, never typed (a sum the save computes)
+    // A label that follows the bill (an in/out bill's party by its direction); empty keeps `label`.
+    std::function<QString(BillDocument &doc)> labelOf {};
 };
 
 // A name a line shows for an id it stores (a category, a department, a colour): read when a bill is opened, and

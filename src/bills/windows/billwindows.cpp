@@ -307,9 +307,17 @@ void addStockKinds(std::vector<BillWindowKind> &kinds)
     BillWindowKind inout = stockKind(u"StockInOut"_qs, u"其它出入库"_qs, u"frmStockInOutDetail"_qs);
     HeadField direction = field(u"业务类型："_qs, u"IOType"_qs);
     direction.readOnly = true;
-    inout.head = {
-        lookup(u"出入库类型："_qs, u"SIOName"_qs, u"TypeId"_qs, LookupKind::SIOType, u"B_SIOType"_qs, u"TypeId"_qs),
-        direction, store(u"仓库名称："_qs), employ(u"经 手 人："_qs), field(u"收发货单位："_qs, u"RSUnit"_qs), memo()};
+    // The party delivers incoming goods and receives outgoing ones.
+    HeadField party = field(msg::InOutEither, u"RSUnit"_qs);
+    party.labelOf = [](BillDocument &doc) {
+        const QString direction = doc.head().text(u"IOType"_qs);
+        return direction == msg::InOutIncoming ? msg::InOutDeliverer
+            : direction == msg::InOutOutgoing  ? msg::InOutReceiver
+                                               : msg::InOutEither;
+    };
+    inout.head
+        = {lookup(u"出入库类型："_qs, u"SIOName"_qs, u"TypeId"_qs, LookupKind::SIOType, u"B_SIOType"_qs, u"TypeId"_qs),
+            direction, store(u"仓库名称："_qs), employ(u"经 手 人："_qs), party, memo()};
     inout.storeColumn = u"StoreId"_qs;
     // The direction as the type has it now.
     inout.headShown = [](BillDocument &doc) {

@@ -196,8 +196,12 @@ void TfrmBillBase::buildHead()
         headControls.insert(f.column, control);
         const int r = 1 + slot / 3;
         const int c = (slot % 3) * 2;
-        if (f.type != HeadField::Check)
-            grid->addWidget(new QLabel(f.label, pnlHead), r, c);
+        if (f.type != HeadField::Check) {
+            auto *label = new QLabel(f.label, pnlHead);
+            label->setObjectName(u"lbl"_qs + f.column);
+            headLabels.insert(f.column, label);
+            grid->addWidget(label, r, c);
+        }
         grid->addWidget(control, r, c + 1);
         ++slot;
     }
@@ -359,6 +363,8 @@ void TfrmBillBase::headToWidgets()
     dbeBillDate->setDate(
         isNull(billDate) ? QDate::currentDate() : QDate::fromString(toText(billDate).left(10), Qt::ISODate));
     for (const HeadField &f : m_decl.head) {
+        if (f.labelOf && headLabels.contains(f.column))
+            headLabels.value(f.column)->setText(f.labelOf(*m_doc));
         QWidget *w = headControls.value(f.column);
         const SqlValue v = head.get(f.column);
         if (auto *edit = qobject_cast<QLineEdit *>(w))

@@ -80,6 +80,7 @@ public:
     QLabel *imgIsFinish; // "已完成" on an order fully delivered
     // Head controls by master column ("SupplierName", "Memo", "IsEnd"…).
     QHash<QString, QWidget *> headControls;
+    QHash<QString, QLabel *> headLabels; // their labels ("lbl" + column)
     // Where previews and printing go (tests answer instead); null: the desktop's.
     tamsa::reports::ReportPrompts *printPrompts = nullptr;
 
