@@ -536,3 +536,36 @@ TEST_F(StockWindows, InOutPartyLabelFollowsTheDirection)
     emit type->editingFinished();
     EXPECT_EQ(label->text(), msg::InOutReceiver);
 }
+
+// The employee who draws brings his department into the draw; one without a department leaves it empty.
+TEST_F(StockWindows, DrawDepartmentComesFromTheEmployee)
+{
+    c.exec(u"insert into B_Employ (EmployId, Code, Name) values (92, 'E92', '李四')"_qs);
+    auto w = fromMenu(u"frmDrawItem"_qs);
+    ASSERT_NE(w, nullptr);
+    w->action(CommonAction::acNew)->trigger();
+    auto *employ = qobject_cast<QLineEdit *>(w->headControls.value(u"EmployName"_qs));
+    auto *department = qobject_cast<QLineEdit *>(w->headControls.value(u"DptName"_qs));
+    ASSERT_NE(employ, nullptr);
+    ASSERT_NE(department, nullptr);
+    const struct
+    {
+        QString code, employ, departmentId, department;
+    } cases[] = {
+        {u"E91"_qs, u"张三"_qs, u"91"_qs, u"车间"_qs},
+        {u"E92"_qs, u"李四"_qs, QString(), QString()},
+        {u"E91"_qs, u"张三"_qs, u"91"_qs, u"车间"_qs},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.code.toStdString());
+        employ->setText(k.code);
+        emit employ->editingFinished();
+        EXPECT_EQ(employ->text(), k.employ);
+        EXPECT_EQ(text(w->document().head().get(u"DptId"_qs)), k.departmentId);
+        EXPECT_EQ(department->text(), k.department);
+    }
+    w->document().head().set(u"StoreId"_qs, qint64(1));
+    w->action(CommonAction::acSave)->trigger();
+    ASSERT_EQ(w->state(), TfrmBillBase::Browsing) << qPrintable(sink.texts().join(u' '));
+    EXPECT_EQ(value(u"select DptId from D_DrawItem where BillNo = $1"_qs, {w->CurrentBillNo}), u"91"_qs);
+}

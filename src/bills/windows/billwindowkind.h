@@ -31,6 +31,8 @@ struct HeadField
     bool readOnly = false; // shown, never typed (a sum the save computes)
     // A label that follows the bill (an in/out bill's party by its direction); empty keeps `label`.
     std::function<QString(BillDocument &doc)> labelOf {};
+    // Runs when the look-up chose another record (a draw's department from its employee); empty when none.
+    std::function<void(BillDocument &doc)> chosen {};
 };
 
 // A name a line shows for an id it stores (a category, a department, a colour): read when a bill is opened, and

@@ -370,9 +370,18 @@ void addStockKinds(std::vector<BillWindowKind> &kinds)
     kinds.push_back(plan);
 
     BillWindowKind draw = stockKind(u"DrawItem"_qs, u"领 料 单"_qs, u"frmDrawDetail"_qs);
+    // The employee who draws brings his department along.
+    HeadField drawer = employ(u"领料人："_qs);
+    drawer.chosen = [](BillDocument &doc) {
+        const Result r = doc.connection().exec(u"select a.DptId, b.Name from B_Employ a left join B_Department b on "
+                                               "a.DptId = b.DptId where a.EmployId = $1"_qs,
+            {doc.head().get(u"EmployId"_qs)});
+        doc.head().set(u"DptId"_qs, r.rowCount() ? r.value(0, 0) : SqlValue());
+        doc.head().set(u"DptName"_qs, r.rowCount() ? r.value(0, 1) : SqlValue());
+    };
     draw.head = {store(u"领料仓库："_qs),
         lookup(u"领料部门："_qs, u"DptName"_qs, u"DptId"_qs, LookupKind::Department, u"B_Department"_qs, u"DptId"_qs),
-        employ(u"领料人："_qs), memo()};
+        drawer, memo()};
     draw.storeColumn = u"StoreId"_qs;
     draw.priceRule = PriceRule::Cost;
     draw.lineColumns = {u"CPrice"_qs};

@@ -278,11 +278,16 @@ void TfrmBill::showDocument()
 
 void TfrmBill::lookupHead(const HeadField &field)
 {
+    const SqlValue before = m_doc->head().get(field.idColumn);
     TfrmBillBase::lookupHead(field);
     refreshClientArrear();
-    if (m_decl.headShown) {
+    const bool changed = field.chosen && toText(before) != m_doc->head().text(field.idColumn);
+    if (m_decl.headShown || changed) {
         headFromWidgets();
-        m_decl.headShown(*m_doc);
+        if (changed)
+            field.chosen(*m_doc);
+        if (m_decl.headShown)
+            m_decl.headShown(*m_doc);
         headToWidgets();
     }
 }
