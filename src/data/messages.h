@@ -670,4 +670,8 @@ inline const QString TreeCodeTitle = u"编号"_qs;
 inline const QString TreeNameTitle = u"名称"_qs;
 inline const QString AlarmPrint = u"打印"_qs;
 
+// ---- Distribution: what a double-click in its lines needs ---------------------------------------
+inline const QString MoveShopChooseStores = u"请选择出入仓库！ "_qs;
+inline const QString MoveShopEnterPeriod = u"请输入销售时间段！ "_qs;
+
 } // namespace tamsa::msg

@@ -569,3 +569,77 @@ TEST_F(StockWindows, DrawDepartmentComesFromTheEmployee)
     ASSERT_EQ(w->state(), TfrmBillBase::Browsing) << qPrintable(sink.texts().join(u' '));
     EXPECT_EQ(value(u"select DptId from D_DrawItem where BillNo = $1"_qs, {w->CurrentBillNo}), u"91"_qs);
 }
+
+// A double-click in a distribution's lines wants the distributing store, the shops and the sales period first;
+// on a line's colour (size) it offers the colours (sizes) of the line's goods only, and the choice brings the
+// shops' figures of that colour and size.
+TEST_F(StockWindows, DistributionChoosesColoursAndSizesOfTheGoods)
+{
+    c.execScript(u"insert into B_CGroup (CGroupId, Name) values (7, '两色');"
+                 "insert into B_CGroupDetail values (7, 1), (7, 2);"
+                 "insert into B_SGroup (SGroupId, Name) values (7, '一码');"
+                 "insert into B_SGroupDetail values (7, 2);"
+                 "update B_Goods set CGroupId = 7, SGroupId = 7 where GoodsId = 2;"_qs);
+    BillContext context;
+    context.operatorName = session.operatorName;
+    Bill init = billHead(0, 2);
+    init.head.remove(u"SupplierId"_qs);
+    init.lines.push_back(billLine(2, "6", "10", {{2, 2, "6"}}));
+    ASSERT_TRUE(SaveBill(c, *findBillKind(u"InitStock"_qs), init, context).ok);
+
+    auto w = fromMenu(u"frmMoveShop"_qs);
+    auto *shop = qobject_cast<TfrmMoveShop *>(w.get());
+    ASSERT_NE(shop, nullptr);
+    shop->action(CommonAction::acNew)->trigger();
+    typeCell(*shop, 0, u"Code"_qs, u"00002"_qs);
+    QTableView *view = shop->gdDetail->view();
+    const auto doubleClick = [&](const QString &field) {
+        const QModelIndex index = shop->gdDetail->model()->index(0, columnOf(shop->gdDetail, field));
+        view->scrollTo(index);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    };
+    // Refused, with a warning titled "提示", until the store and the shops are given.
+    for (const bool store : {false, true}) {
+        sink.messages.clear();
+        if (store)
+            shop->document().head().set(u"OutStoreId"_qs, qint64(1));
+        doubleClick(u"ColorName"_qs);
+        ASSERT_EQ(sink.messages.size(), 1);
+        EXPECT_EQ(sink.messages.at(0).text, msg::MoveShopChooseStores);
+        EXPECT_EQ(sink.messages.at(0).title, msg::TitleNotice);
+        EXPECT_EQ(sink.messages.at(0).kind, MsgWarning);
+    }
+    typeHead(*shop, u"ToShopStoreCode"_qs, u"02"_qs);
+    shop->resolveShops();
+    qobject_cast<QDateEdit *>(shop->headControls.value(u"SStarDate"_qs))->setDate(QDate::currentDate().addDays(-30));
+    qobject_cast<QDateEdit *>(shop->headControls.value(u"SEndDate"_qs))->setDate(QDate::currentDate());
+    const struct
+    {
+        QString field, chosen;
+        QStringList offered;
+    } cases[] = {
+        {u"ColorName"_qs, u"白色"_qs, {u"黑色"_qs, u"白色"_qs}},
+        {u"SizeName"_qs, u"L"_qs, {u"L"_qs}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.field.toStdString());
+        sink.messages.clear();
+        QStringList offered;
+        onNextDialog<TfrmSelect>([&](TfrmSelect &d) {
+            const RowSet &rows = d.grdSelect->rows();
+            for (int r = 0; r < rows.rowCount(); ++r) {
+                offered << rows.text(r, u"Name"_qs);
+                if (rows.text(r, u"Name"_qs) == k.chosen)
+                    d.grdSelect->view()->setCurrentIndex(d.grdSelect->model()->index(r, 0));
+            }
+            d.choose();
+        });
+        doubleClick(k.field);
+        EXPECT_EQ(offered, k.offered);
+        EXPECT_EQ(shop->document().lines().text(0, k.field), k.chosen);
+        EXPECT_EQ(sink.texts(), QStringList {});
+    }
+    EXPECT_EQ(text(shop->document().lines().value(0, u"ColorId"_qs)), u"2"_qs);
+    EXPECT_EQ(text(shop->document().lines().value(0, u"SizeId"_qs)), u"2"_qs);
+    EXPECT_EQ(text(shop->document().lines().value(0, u"Shop1StockQty"_qs)), u"6"_qs);
+}

@@ -2,6 +2,7 @@
 
 #include "datagrid.h"
 #include "errorguard.h"
+#include "frmselect.h"
 #include "messages.h"
 #include "showmsg.h"
 
@@ -12,8 +13,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -218,4 +221,55 @@ void TfrmMoveShop::proposeLines()
     }
     m_doc->pad();
     resolveShops();
+}
+
+bool TfrmMoveShop::gridDoubleClicked(int row, const QString &field)
+{
+    headFromWidgets();
+    const Row &head = m_doc->head();
+    if (head.isEmpty(u"OutStoreId"_qs) || head.text(u"ToShopStoreCode"_qs).trimmed().isEmpty()) {
+        ShowMsg(msg::MoveShopChooseStores, msg::TitleNotice, MsgWarning);
+        return true;
+    }
+    for (const char *column : {"SStarDate", "SEndDate"})
+        if (head.isEmpty(QString::fromLatin1(column))
+            || !QDate::fromString(head.text(QString::fromLatin1(column)).left(10), Qt::ISODate).isValid()) {
+            ShowMsg(msg::MoveShopEnterPeriod, msg::TitleNotice, MsgWarning);
+            return true;
+        }
+    const bool color = field.compare(u"ColorName"_qs, Qt::CaseInsensitive) == 0;
+    if (!color && field.compare(u"SizeName"_qs, Qt::CaseInsensitive) != 0)
+        return false;
+    RowSet &lines = m_doc->lines();
+    if (!m_doc->lineHasGoods(row))
+        return true;
+    const Result g = connection().exec(
+        u"select CGroupId, SGroupId from B_Goods where GoodsId = $1"_qs, {lines.value(row, u"GoodsId"_qs)});
+    if (!g.rowCount())
+        return true;
+    const ChosenItem chosen = color ? SelectColor(context(), toInt(g.value(0, 0)), this)
+                                    : SelectSize(context(), toInt(g.value(0, 1)), this);
+    if (chosen.id == 0)
+        return true;
+    lines.setValue(row, color ? u"ColorId"_qs : u"SizeId"_qs, chosen.id);
+    lines.setValue(row, color ? u"ColorName"_qs : u"SizeName"_qs, chosen.name);
+    refreshFigures(row);
+    refreshGrid();
+    return true;
+}
+
+bool TfrmMoveShop::eventFilter(QObject *watched, QEvent *event)
+{
+    QTableView *view = gdDetail->view();
+    if (event->type() == QEvent::MouseButtonDblClick && watched == view->viewport() && m_state == Editing) {
+        const QModelIndex at = view->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        const auto &columns = gdDetail->model()->columns();
+        if (at.isValid() && at.column() < columns.size()) {
+            bool handled = true;
+            guarded([&] { handled = gridDoubleClicked(at.row(), columns.at(at.column()).field); });
+            if (handled)
+                return true;
+        }
+    }
+    return TfrmBill::eventFilter(watched, event);
 }

@@ -2,7 +2,8 @@
 // shops are the stores whose codes the head lists (codes naming no store are left out); each gets three columns,
 // its stock and sell-through rate over the sales period (read-only) and the quantity to send, kept as the line's
 // per-shop rows. "查询" proposes the lines: what the distributing store holds, narrowed by the two display
-// conditions. A distribution changes no stock; transfers take from it.
+// conditions. A line's colour and size are chosen among its goods' own. A distribution changes no stock; transfers
+// take from it.
 #pragma once
 
 #include "frmbill.h"
@@ -34,8 +35,14 @@ public:
     QCheckBox *chkStockQty, *chkSaleQty;
     QPushButton *Button1;
 
+    // A double-click in line `row`'s `field` while editing: refused with a warning until the distributing store,
+    // the shops and the sales period are given; on the colour or size one of the goods' own colours or sizes is
+    // chosen. False when the bill's own double-click is to run (the goods, the store).
+    bool gridDoubleClicked(int row, const QString &field);
+
 protected:
     void showDocument() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Line `row`'s figures and quantity for shop `shop` (0-based) into its per-shop row.
