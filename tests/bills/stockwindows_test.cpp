@@ -4,6 +4,7 @@
 #include "accounttemplate.h"
 #include "billengine.h"
 #include "billtestdata.h"
+#include "cellbutton.h"
 #include "datagrid.h"
 #include "frmcheckstock.h"
 #include "frmmoveshop.h"
@@ -568,6 +569,43 @@ TEST_F(StockWindows, DrawDepartmentComesFromTheEmployee)
     w->action(CommonAction::acSave)->trigger();
     ASSERT_EQ(w->state(), TfrmBillBase::Browsing) << qPrintable(sink.texts().join(u' '));
     EXPECT_EQ(value(u"select DptId from D_DrawItem where BillNo = $1"_qs, {w->CurrentBillNo}), u"91"_qs);
+}
+
+// An expense or income line's category is chosen, never typed: the space bar in its cell and the cell's button open
+// the category chooser, as a double-click does.
+TEST_F(StockWindows, CategoryChooserBySpaceOrTheCellsButton)
+{
+    for (const QString &module : {u"frmExpense"_qs, u"frmIncome"_qs})
+        for (const bool space : {true, false}) {
+            SCOPED_TRACE(module.toStdString() + (space ? " space" : " button"));
+            auto w = fromMenu(module);
+            ASSERT_NE(w, nullptr);
+            w->action(CommonAction::acNew)->trigger();
+            QTableView *view = w->gdDetail->view();
+            const QModelIndex index = w->gdDetail->model()->index(1, columnOf(w->gdDetail, u"IETypeName"_qs));
+            view->scrollTo(index);
+            bool chooserOpened = false;
+            onNextDialog<TfrmSelect>([&](TfrmSelect &d) {
+                chooserOpened = true;
+                const RowSet &rows = d.grdSelect->rows();
+                for (int r = 0; r < rows.rowCount(); ++r)
+                    if (rows.text(r, u"Code"_qs) == u"T1")
+                        d.grdSelect->view()->setCurrentIndex(d.grdSelect->model()->index(r, 0));
+                d.choose();
+            });
+            if (space) {
+                view->setCurrentIndex(index);
+                QTest::keyClick(view, Qt::Key_Space);
+            } else {
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    CellButtonDelegate::buttonRect(view->visualRect(index)).center());
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return chooserOpened; }, 10000));
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return w->document().lines().text(1, u"IETypeName"_qs) == u"房租"; }, 10000));
+            EXPECT_EQ(w->document().lines().text(1, u"IETypeCode"_qs), u"T1"_qs);
+            w->action(CommonAction::acCancel)->trigger();
+        }
 }
 
 // A double-click in a distribution's lines wants the distributing store, the shops and the sales period first;

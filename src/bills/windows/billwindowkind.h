@@ -42,6 +42,8 @@ struct LineName
     QString idColumn, nameColumn; // line columns
     QString table, tableKey; // the master and the column the id matches
     std::optional<LookupKind> chooser {};
+    // The space bar and a button in the name's cell open the chooser too (a category of a money bill's line).
+    bool button = false;
 };
 
 // What a spare tool button does, and in which states it is enabled.

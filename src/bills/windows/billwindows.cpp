@@ -409,7 +409,7 @@ void addStockKinds(std::vector<BillWindowKind> &kinds)
             bank(expense ? u"付款帐户："_qs : u"收款帐户："_qs), total, field(u"票　　号："_qs, u"CheckNo"_qs),
             employ(u"经 手 人："_qs), memo()};
         k.lineColumns = {u"IETypeCode"_qs, u"IETypeName"_qs};
-        k.lineNames = {{u"IETypeCode"_qs, u"IETypeName"_qs, u"B_IEType"_qs, u"Code"_qs, LookupKind::IEType}};
+        k.lineNames = {{u"IETypeCode"_qs, u"IETypeName"_qs, u"B_IEType"_qs, u"Code"_qs, LookupKind::IEType, true}};
         kinds.push_back(k);
     }
 

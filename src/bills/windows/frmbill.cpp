@@ -1,6 +1,7 @@
 #include "frmbill.h"
 
 #include "billpivot.h"
+#include "cellbutton.h"
 #include "datagrid.h"
 #include "errorguard.h"
 #include "filedialogs.h"
@@ -182,6 +183,11 @@ TfrmBill::TfrmBill(AppContext &context, const BillWindowKind &declaration, QWidg
     }
     gdDetail->view()->installEventFilter(this);
     gdDetail->view()->viewport()->installEventFilter(this);
+    for (const LineName &name : declaration.lineNames)
+        if (name.button && name.chooser)
+            new CellButtonDelegate(
+                *gdDetail, {name.nameColumn}, [this] { return m_state == Editing; },
+                [this, &name](int row) { guarded([this, row, &name] { PickLineName(row, name); }); });
 
     const std::array<QToolButton *, 3> spare {tbAA, tbBB, tbCC};
     for (size_t i = 0; i < declaration.spareButtons.size() && i < spare.size(); ++i) {
@@ -949,6 +955,11 @@ bool TfrmBill::eventFilter(QObject *watched, QEvent *event)
                 guarded([this, index] { SelectLineUnit(index.row()); });
                 return true;
             }
+            for (const LineName &name : m_decl.lineNames)
+                if (editing && key->key() == Qt::Key_Space && name.button && isField(field, name.nameColumn)) {
+                    guarded([this, index, &name] { PickLineName(index.row(), name); });
+                    return true;
+                }
             if (isField(field, u"Quantity"_qs) && csGoods(index.row()) && !m_decl.csKey.isEmpty()) {
                 if (enter)
                     guarded([this, index] { OpenMatrix(index.row()); });
