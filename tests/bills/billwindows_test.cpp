@@ -1380,3 +1380,40 @@ TEST_F(BillWindows, ExportsTheDetail)
     EXPECT_TRUE(sheets->at(0).rows.at(1).cells.contains(u"袜子"_qs));
     EXPECT_EQ(w->document().lines().rowCount(), 20);
 }
+
+// A return line taken over from a purchase or a sale keeps that bill's price: typing in its price is ignored, while
+// a line typed in takes the price typed.
+TEST_F(SalesWindows, ReturnLinesTakenOverKeepTheSourcePrice)
+{
+    storedSale("4", "9"); // and the fixture's purchase of 10 at 4
+    struct Case
+    {
+        QString module, partner, link, price;
+        std::function<void()> choose;
+    };
+    const Case cases[] = {
+        {u"frmBReturn"_qs, u"SupplierId"_qs, u"BuyBillNo"_qs, u"4"_qs,
+            [] { onNextDialog<TfrmBuyList>([](TfrmBuyList &d) { d.choose(); }); }},
+        {u"frmSReturn"_qs, u"ClientId"_qs, u"SaleBillNo"_qs, u"9"_qs,
+            [] { onNextDialog<TfrmSaleList>([](TfrmSaleList &d) { d.choose(); }); }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.module.toStdString());
+        auto w = open(k.module);
+        w->action(CommonAction::acNew)->trigger();
+        w->document().head().set(k.partner, qint64(1));
+        w->document().head().set(u"StoreId"_qs, qint64(1));
+        typeCell(*w, 0, u"Code"_qs, u"00001"_qs);
+        k.choose();
+        w->tbAA->click();
+        ASSERT_FALSE(cell(*w, 1, k.link).isEmpty());
+        RowSetModel *model = w->gdDetail->model();
+        const QModelIndex taken = model->index(1, columnOf(w->gdDetail, u"Price"_qs));
+        EXPECT_FALSE(model->flags(taken) & Qt::ItemIsEditable);
+        EXPECT_FALSE(model->setData(taken, u"1"_qs, Qt::EditRole));
+        EXPECT_EQ(cell(*w, 1, u"Price"_qs), k.price);
+        typeCell(*w, 0, u"Price"_qs, u"7"_qs);
+        EXPECT_EQ(cell(*w, 0, u"Price"_qs), u"7"_qs);
+        w->action(CommonAction::acCancel)->trigger();
+    }
+}

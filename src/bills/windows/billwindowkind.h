@@ -108,6 +108,8 @@ struct BillWindowKind
     std::function<void(BillDocument &doc)> headShown {};
     // A warning after a line's price changed (the value stays); empty when none.
     std::function<QString(BillDocument &doc, int row)> priceWarning {};
+    // A line taken from its source keeps the source's price: its price is not typed (returns).
+    bool sourcePriceKept = false;
 
     const BillKind &kind() const;
     QString moduleCode() const { return kind().moduleCode; }

@@ -196,6 +196,7 @@ void addSalesKinds(std::vector<BillWindowKind> &kinds)
     ret.goodsColumns = costColumn;
     ret.lineColumns = {u"SaleBillNo"_qs, u"SaleItemNo"_qs, u"CPrice"_qs};
     ret.sourceLink = u"SaleBillNo"_qs;
+    ret.sourcePriceKept = true;
     ret.spareButtons = {{u"选销售单"_qs, SpareButton::TakeOver, SpareButton::Always}};
     ret.showsStock = true;
     ret.newHead = {{u"IsRCash"_qs, 1}};
@@ -497,6 +498,7 @@ std::vector<BillWindowKind> makeWindowKinds()
     ret.priceRule = PriceRule::Purchase;
     ret.lineColumns = {u"BuyBillNo"_qs, u"BuyItemNo"_qs};
     ret.sourceLink = u"BuyBillNo"_qs;
+    ret.sourcePriceKept = true;
     ret.spareButtons = {{u"选进货单"_qs, SpareButton::TakeOver, SpareButton::Always}};
     ret.newHead = {{u"IsRCash"_qs, 1}};
     ret.quantityWarning = [](BillDocument &doc, int row) {

@@ -188,6 +188,10 @@ TfrmBill::TfrmBill(AppContext &context, const BillWindowKind &declaration, QWidg
             new CellButtonDelegate(
                 *gdDetail, {name.nameColumn}, [this] { return m_state == Editing; },
                 [this, &name](int row) { guarded([this, row, &name] { PickLineName(row, name); }); });
+    if (declaration.sourcePriceKept)
+        gdDetail->model()->setCellLocked([this](int row, const QString &field) {
+            return isField(field, u"Price"_qs) && !m_doc->lines().text(row, m_decl.sourceLink).isEmpty();
+        });
 
     const std::array<QToolButton *, 3> spare {tbAA, tbBB, tbCC};
     for (size_t i = 0; i < declaration.spareButtons.size() && i < spare.size(); ++i) {

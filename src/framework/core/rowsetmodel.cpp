@@ -111,7 +111,8 @@ QVariant RowSetModel::headerData(int section, Qt::Orientation orientation, int r
 Qt::ItemFlags RowSetModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && !m_columns.at(index.column()).readOnly && !m_columns.at(index.column()).masked)
+    if (index.isValid() && !m_columns.at(index.column()).readOnly && !m_columns.at(index.column()).masked
+        && !(m_locked && m_locked(index.row(), m_columns.at(index.column()).field)))
         f |= Qt::ItemIsEditable;
     return f;
 }

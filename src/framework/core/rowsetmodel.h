@@ -6,6 +6,7 @@
 #include "rowset.h"
 
 #include <QAbstractTableModel>
+#include <functional>
 
 namespace tamsa {
 
@@ -24,6 +25,8 @@ public:
     void setColumns(const QList<ColumnSpec> &columns);
     const QList<ColumnSpec> &columns() const { return m_columns; }
     QList<ColumnSpec> &columnsForUpdate() { return m_columns; }
+    // Single cells that may not be typed in though their column may (a return line's price kept from its source).
+    void setCellLocked(std::function<bool(int row, const QString &field)> locked) { m_locked = std::move(locked); }
     // The text a cell shows: formatted, or "******" when its column is masked.
     QString displayText(int row, int column) const;
     void sortBy(const QList<RowSet::SortKey> &keys);
@@ -38,6 +41,7 @@ public:
 private:
     RowSet m_rows;
     QList<ColumnSpec> m_columns;
+    std::function<bool(int row, const QString &field)> m_locked;
 };
 
 } // namespace tamsa
