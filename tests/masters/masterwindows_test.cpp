@@ -2,6 +2,7 @@
 // dialog rules for every declared master, category trees, and look-ups by code and by name.
 #include "accountdb.h"
 #include "accounttemplate.h"
+#include "cellbutton.h"
 #include "datagrid.h"
 #include "frmaddeditbase.h"
 #include "frmbarcodelist.h"
@@ -17,6 +18,7 @@
 #include "mastersfixture.h"
 #include "masterwindows.h"
 #include "menutable.h"
+#include "nextdialog.h"
 #include "questions.h"
 
 #include <QAction>
@@ -24,6 +26,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -970,4 +973,93 @@ TEST_F(MasterWindowsTest, SuspendedIsTheReverseOfInUseAndLookupsStoreTheirKey)
                   u"select string_agg(Code || Name || IsUsed || coalesce(TypeCode, '-'), ',' order by Code) "
                   "from B_Store"_qs),
         u"01总店1001,02旧店0-"_qs);
+}
+
+// The goods list's quick search looks in the chosen column and leaves the list's stored condition as it was; in
+// grid entry the category cell's button opens the category tree.
+TEST_F(MasterWindowsTest, GoodsQuickSearchAndTheCategoryButton)
+{
+    seedMasters(c());
+    c().exec(u"insert into B_Goods (GoodsId, Code, Name, BarCode, CSOptions, CGroupId, SGroupId, IsUsed, IsStock) "
+             "values (1, '00001', '衬衫', '6901', 0, -1, -1, 1, 1), (2, '00002', '长裤', '6902', 0, -1, -1, 1, 1)"_qs);
+    std::unique_ptr<QDialog> window(CreateMasterWindow(ctx, u"frmGoods"_qs, nullptr));
+    auto *list = qobject_cast<TfrmGoods *>(window.get());
+    ASSERT_NE(list, nullptr);
+    const struct
+    {
+        int field; // 货品代码, 货品名称, 条形码
+        QString text;
+        int rows;
+    } cases[] = {{0, u"0000"_qs, 2}, {1, u"裤"_qs, 1}, {2, u"6901"_qs, 1}, {1, u"6901"_qs, 0}, {0, QString(), 2}};
+    QList<int> counts, expected;
+    QStringList conditions;
+    QString category;
+    runModal(*list, [&] {
+        ASSERT_NE(list->cmbFieldList, nullptr);
+        for (const auto &k : cases) {
+            list->cmbFieldList->setCurrentIndex(k.field);
+            list->edtSearch->setText(k.text);
+            list->action(CommonAction::acSearch)->trigger();
+            counts << list->gdBaseData->rows().rowCount();
+            expected << k.rows;
+            conditions << list->Condition;
+        }
+        list->chkGridEdit->click();
+        QTableView *view = list->gdBaseData->view();
+        int typeColumn = -1;
+        const QList<ColumnSpec> &columns = list->gdBaseData->model()->columns();
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns[i].field.compare(u"TypeName"_qs, Qt::CaseInsensitive) == 0)
+                typeColumn = i;
+        ASSERT_GE(typeColumn, 0);
+        const QModelIndex index = list->gdBaseData->model()->index(0, typeColumn);
+        view->scrollTo(index);
+        bool chosen = false;
+        // The button's click is handled once it is over: wait for the tree to come up.
+        tamsa::test::onNextDialog<TfrmTreeEditBase>([&](TfrmTreeEditBase &tree) {
+            tree.tvType->setCurrentItem(tree.tvType->topLevelItem(0)->child(0));
+            tree.btnOK->click();
+            chosen = true;
+        });
+        QTest::mouseClick(
+            view->viewport(), Qt::LeftButton, {}, CellButtonDelegate::buttonRect(view->visualRect(index)).center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return chosen; }, 10000));
+        QCoreApplication::processEvents();
+        category = list->gdBaseData->rows().text(0, u"TypeName"_qs);
+        list->chkGridEdit->click(); // leaving grid entry writes the row
+    });
+    EXPECT_EQ(counts, expected);
+    EXPECT_EQ(conditions, QStringList(std::size(cases), u"1=1"_qs));
+    EXPECT_EQ(category, u"上装"_qs);
+    EXPECT_EQ(scalar(c(), u"select count(*) from B_Goods where TypeCode = '001'"_qs), u"1"_qs);
+}
+
+// The client's "售价级别" and the store's "店面售价" offer the five fixed price levels, each kept by its number.
+TEST_F(MasterWindowsTest, PriceLevelBoxesOfferTheFivePriceLevels)
+{
+    const QStringList levels {u"1=最近售价"_qs, u"2=零售价"_qs, u"3=销售价2"_qs, u"4=销售价3"_qs, u"5=销售价4"_qs};
+    for (const auto &[module, caption] :
+        {std::pair {u"frmClient"_qs, u"售价级别"_qs}, std::pair {u"frmStore"_qs, u"店面售价"_qs}}) {
+        SCOPED_TRACE(module.toStdString());
+        std::unique_ptr<QDialog> window(CreateMasterWindow(ctx, module, nullptr));
+        auto *list = qobject_cast<TfrmBaseDataBase *>(window.get());
+        ASSERT_NE(list, nullptr);
+        QStringList offered;
+        QString label;
+        runModal(*list, [&] {
+            onNextDialog<TfrmAddEditBase>([&](TfrmAddEditBase &d) {
+                auto *box = qobject_cast<QComboBox *>(d.editor(u"PriceLevel"_qs));
+                ASSERT_NE(box, nullptr);
+                for (int i = 0; i < box->count(); ++i)
+                    if (!box->itemText(i).isEmpty())
+                        offered << box->itemData(i).toString() + u'=' + box->itemText(i);
+                for (const QFormLayout *form : d.findChildren<QFormLayout *>())
+                    if (QWidget *l = form->labelForField(box))
+                        label = qobject_cast<QLabel *>(l)->text();
+            });
+            list->action(CommonAction::acNew)->trigger();
+        });
+        EXPECT_EQ(offered, levels);
+        EXPECT_EQ(label, caption);
+    }
 }

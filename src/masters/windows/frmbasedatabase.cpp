@@ -151,8 +151,8 @@ void TfrmBaseDataBase::refresh()
     for (const ColumnSpec &column : gdBaseData->columns())
         if (column.field.compare(KeyField, Qt::CaseInsensitive) != 0)
             fields << sqlIdentifier(column.field);
-    const QString sql = u"select %1 from (%2) as q where %3"_qs.arg(
-        readWholeRows ? u"*"_qs : fields.join(u", "_qs), FillCondition(ListSQL, u"1=1"_qs), Condition);
+    const QString sql = u"select %1 from (%2) as q where %3"_qs.arg(readWholeRows ? u"*"_qs : fields.join(u", "_qs),
+        FillCondition(ListSQL, u"1=1"_qs), m_quickCondition.isEmpty() ? Condition : m_quickCondition);
     // A long list shows its first rows at once and the whole list as soon as the screen has been drawn.
     ++m_loads;
     m_pendingSql.clear();
@@ -298,13 +298,17 @@ void TfrmBaseDataBase::saveLayout()
 
 void TfrmBaseDataBase::search()
 {
-    QString condition;
+    // The goods' quick search in the chosen column reads the list under a condition of its own.
     if (cmbFieldList) {
         const QString column = cmbFieldList->currentData().toString();
-        condition = searchCondition(column, column, edtSearch->text());
-    } else {
-        condition = searchCondition(u"Code"_qs, u"Name"_qs, edtSearch->text());
+        const QString quick = searchCondition(column, column, edtSearch->text());
+        if (quick == (m_quickCondition.isEmpty() ? Condition : m_quickCondition))
+            return;
+        m_quickCondition = quick;
+        refresh();
+        return;
     }
+    const QString condition = searchCondition(u"Code"_qs, u"Name"_qs, edtSearch->text());
     if (condition == Condition)
         return;
     Condition = condition;

@@ -2,8 +2,9 @@
 // with one "%s" for the condition, the key column, the grid's columns). New (F2), edit (F3) and view (a
 // double-click) open the declaration's edit dialog; delete (F5) asks, logs "删除" + module name, and is
 // refused with "该资料已发生了业务关系,不能删除。" while the row is used. The search box narrows the list to
-// codes or names containing the text. The list is read again after every save; a long list shows its first
-// rows at once and the rest as soon as they have been drawn.
+// codes or names containing the text; where the declaration offers a choice of columns (the goods) the search is
+// a quick one in that column, which leaves the list's stored `Condition` as it was. The list is read again after every
+// save; a long list shows its first rows at once and the rest as soon as they have been drawn.
 #pragma once
 
 #include "frmbase.h"
@@ -72,5 +73,6 @@ private:
     MasterDeclaration m_decl;
     std::unique_ptr<tamsa::reports::GridPrinting> m_printing;
     QString m_pendingSql; // the whole list, read once its first rows have been drawn
+    QString m_quickCondition; // the goods' quick search: read instead of Condition, which it leaves alone
     int m_loads = 0; // reads of the list so far; a deferred read that is no longer the newest is dropped
 };

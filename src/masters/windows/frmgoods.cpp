@@ -1,5 +1,6 @@
 #include "frmgoods.h"
 
+#include "cellbutton.h"
 #include "datagrid.h"
 #include "errorguard.h"
 #include "goodscore.h"
@@ -56,6 +57,9 @@ TfrmGoods::TfrmGoods(AppContext &context, const MasterDeclaration &declaration, 
     QTableView *view = gdBaseData->view();
     view->installEventFilter(this);
     connect(chkGridEdit, &QCheckBox::clicked, this, [this] { guarded([this] { chkGridEditClick(); }); });
+    new CellButtonDelegate(
+        *gdBaseData, {u"TypeName"_qs}, [this] { return gridEntry(); },
+        [this](int row) { guarded([this, row] { chooseCategory(row); }); });
     // A row is written as the operator leaves it; a refused one takes the operator back to it.
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex &current, const QModelIndex &previous) {

@@ -4,8 +4,8 @@
 // its changed columns saved and its bar codes rebuilt. A row without name or code is refused with the dialog's
 // message and stays; a taken code or bar code gives "已存在相同的代码！" and the row is dropped or put back.
 // A new row proposes the last inserted row's values, its code stepped on by one when it is a number. The
-// category column is chosen from the category tree (space or a double-click); a double-click elsewhere shows
-// the goods as usual. New rows need the right to add, changed rows the right to edit.
+// category column is chosen from the category tree (space, a double-click or its cell's button); a double-click
+// elsewhere shows the goods as usual. New rows need the right to add, changed rows the right to edit.
 #pragma once
 
 #include "frmbasedatabase.h"
