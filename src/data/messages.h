@@ -674,4 +674,18 @@ inline const QString AlarmPrint = u"打印"_qs;
 inline const QString MoveShopChooseStores = u"请选择出入仓库！ "_qs;
 inline const QString MoveShopEnterPeriod = u"请输入销售时间段！ "_qs;
 
+// ---- Stock taking by colour and size, assembly models -------------------------------------------
+inline const QString CheckSameGoods = u"该货品已有盘点记录，请选择操作方式："_qs;
+inline const QString CheckAddUp = u"累加原来的盘点数量"_qs;
+inline const QString CheckOverwrite = u"覆盖原来的盘点数量"_qs;
+inline const QString CheckUncounted = u"显示未盘点货品"_qs;
+inline const QString CheckUncountedCaption = u"未盘点的货品列表"_qs;
+inline const QString CheckDifferences = u"有盈亏的货品列表"_qs;
+inline const QString CombineModelCaption = u"选择组装模型"_qs;
+inline const QString CombineModelNote = u"说明：双击鼠标选定"_qs;
+inline const QString CombineAssemble = u"组装货品"_qs;
+inline const QString CombineDismantle = u"拆卸货品"_qs;
+inline const QString CombineAssembleQty = u"组装数量"_qs;
+inline const QString CombineDismantleQty = u"拆卸数量"_qs;
+
 } // namespace tamsa::msg

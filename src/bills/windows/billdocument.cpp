@@ -403,6 +403,10 @@ qint64 BillDocument::fillGoodsLine(int row, qint64 goodsId)
     m_lines->setValue(row, u"Discount"_qs, discount);
     for (const auto &[column, value] : m_decl.newLine)
         m_lines->setValue(row, column, value);
+    const qint64 item = toInt(m_lines->value(row, ItemNo));
+    for (int r = m_cs.rowCount() - 1; r >= 0; --r)
+        if (toInt(m_cs.value(r, ItemNo)) == item)
+            m_cs.removeRow(r);
     if (m_decl.lineFilled)
         m_decl.lineFilled(*this, row);
     if (!m_decl.goodsColumns.isEmpty()) {
@@ -414,10 +418,6 @@ qint64 BillDocument::fillGoodsLine(int row, qint64 goodsId)
         for (int i = 0; i < m_decl.goodsColumns.size(); ++i)
             m_lines->setValue(row, m_decl.goodsColumns.at(i).first, r.value(0, i));
     }
-    const qint64 item = toInt(m_lines->value(row, ItemNo));
-    for (int r = m_cs.rowCount() - 1; r >= 0; --r)
-        if (toInt(m_cs.value(r, ItemNo)) == item)
-            m_cs.removeRow(r);
     recalcAmount(row);
     syncPlainCS(row);
     return item;
@@ -468,9 +468,25 @@ QString BillDocument::addBarcodeQty(const QString &barCode, const Decimal &quant
 
 void BillDocument::recalcAmount(int row)
 {
-    if (!m_decl.countedColumn.isEmpty())
-        m_lines->setValue(row, Quantity,
-            (dec(*m_lines, row, m_decl.countedColumn) - dec(*m_lines, row, u"AccountQty"_qs)).normalized());
+    if (!m_decl.countedColumn.isEmpty()) {
+        // Each colour-size row's difference is its own; a line of such goods differs by their sum.
+        Decimal difference = dec(*m_lines, row, m_decl.countedColumn) - dec(*m_lines, row, u"AccountQty"_qs);
+        if (toInt(m_lines->value(row, u"CSOptions"_qs)) > 0) {
+            const qint64 item = toInt(m_lines->value(row, ItemNo));
+            Decimal sum;
+            bool any = false;
+            for (int r = 0; r < m_cs.rowCount(); ++r)
+                if (toInt(m_cs.value(r, ItemNo)) == item) {
+                    const Decimal d = dec(m_cs, r, m_decl.countedColumn) - dec(m_cs, r, u"AccountQty"_qs);
+                    m_cs.setValue(r, Quantity, d.normalized());
+                    sum = sum + d;
+                    any = true;
+                }
+            if (any)
+                difference = sum;
+        }
+        m_lines->setValue(row, Quantity, difference.normalized());
+    }
     if (!m_lines->hasColumn(kind().priceColumn))
         return;
     const Decimal hundredth = *Decimal::parse(u"0.01"_qs);
@@ -545,6 +561,48 @@ void BillDocument::deleteLine(int row)
         if (toInt(m_cs.value(r, ItemNo)) == item)
             m_cs.removeRow(r);
     m_lines->removeRow(row);
+}
+
+QString BillDocument::enteredColumn() const
+{
+    return m_decl.countedColumn.isEmpty() ? Quantity : m_decl.countedColumn;
+}
+
+int BillDocument::mergeLine(int into, int from, bool add)
+{
+    if (into == from || !lineHasGoods(into) || from < 0 || from >= m_lines->rowCount())
+        return into;
+    const QString entered = enteredColumn();
+    const qint64 target = toInt(m_lines->value(into, ItemNo));
+    const qint64 source = toInt(m_lines->value(from, ItemNo));
+    if (add) {
+        const int rows = m_cs.rowCount();
+        for (int r = 0; r < rows; ++r) {
+            if (toInt(m_cs.value(r, ItemNo)) != source)
+                continue;
+            int same = -1;
+            for (int t = 0; t < m_cs.rowCount() && same < 0; ++t)
+                if (toInt(m_cs.value(t, ItemNo)) == target
+                    && toInt(m_cs.value(t, u"ColorId"_qs)) == toInt(m_cs.value(r, u"ColorId"_qs))
+                    && toInt(m_cs.value(t, u"SizeId"_qs)) == toInt(m_cs.value(r, u"SizeId"_qs)))
+                    same = t;
+            if (same < 0) {
+                same = m_cs.appendRow();
+                for (const QString &c : m_cs.columnNames())
+                    m_cs.setValue(same, c, m_cs.value(r, c));
+                m_cs.setValue(same, ItemNo, target);
+                m_cs.setValue(same, entered, dec(m_cs, r, entered));
+            } else {
+                m_cs.setValue(same, entered, dec(m_cs, same, entered) + dec(m_cs, r, entered));
+            }
+        }
+        m_lines->setValue(into, entered, dec(*m_lines, into, entered) + dec(*m_lines, from, entered));
+    }
+    deleteLine(from);
+    const int row = rowOfItem(target);
+    recalcAmount(row);
+    syncPlainCS(row);
+    return row;
 }
 
 bool BillDocument::setLineUnit(int row, int unit)

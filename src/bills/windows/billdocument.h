@@ -80,6 +80,11 @@ public:
     Decimal csSum(qint64 itemNo) const;
     int csRowCount(qint64 itemNo) const;
     void deleteLine(int row);
+    // The quantity the operator enters: the declaration's counted column, else Quantity.
+    QString enteredColumn() const;
+    // Line `from` goes; with `add` its entered quantities are added to line `into`'s, colour and size by colour
+    // and size (a row `into` lacks is added). Returns `into`'s row afterwards.
+    int mergeLine(int into, int from, bool add);
     // Shows line `row` in unit 1 or 2 (its price follows); false when the goods has no second unit.
     bool setLineUnit(int row, int unit);
 

@@ -6,10 +6,13 @@
 #include "billkind.h"
 #include "lookups.h"
 
+#include <QHash>
 #include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
+
+class QWidget;
 
 namespace tamsa::bills {
 
@@ -87,6 +90,9 @@ struct BillWindowKind
     // The quantity the operator types when it is not Quantity (a count's RealQty): Quantity is then it minus
     // AccountQty, in the line and in its colour-size rows.
     QString countedColumn;
+    // Colour-size columns the matrix shows read-only on a double click or Enter (a count's book quantity and
+    // difference); the matrix edits only the quantity typed (countedColumn, else Quantity).
+    QStringList matrixViews;
     QList<LineName> lineNames;
     // Values a line takes when its goods are filled (a distribution line's colour and size).
     QList<QPair<QString, qint64>> newLine;
@@ -110,6 +116,16 @@ struct BillWindowKind
     std::function<QString(BillDocument &doc, int row)> priceWarning {};
     // A line taken from its source keeps the source's price: its price is not typed (returns).
     bool sourcePriceKept = false;
+
+    // After a head look-up chose a value (an assembly's finished goods): fills what follows from it, a chooser
+    // opening over `window` where there is a choice; empty when none.
+    std::function<void(BillDocument &doc, const HeadField &field, QWidget *window)> headLookedUp {};
+    // A typed head value changed from `before` (an assembly's finished quantity scales its parts): the message
+    // refusing it, the head then keeping `before`; empty when none.
+    std::function<QString(BillDocument &doc, const QString &column, const SqlValue &before)> headEdited {};
+    // Head texts that follow the head's values (an assembly's or a dismantling's title and labels), keyed by the
+    // column whose label it is, the empty key for the title; empty when none.
+    std::function<QHash<QString, QString>(const Row &head)> headTexts {};
 
     const BillKind &kind() const;
     QString moduleCode() const { return kind().moduleCode; }

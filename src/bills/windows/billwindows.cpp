@@ -1,7 +1,9 @@
 // Every bill window as a declaration: the purchase, sales and settlement documents, the sale price adjustment, the
 // stock, production, cash and bank documents: head fields, their own line columns and the warnings of their lines.
+#include "assembly.h"
 #include "billdocument.h"
 #include "billwindowkind.h"
+#include "frmselectcombinemodel.h"
 #include "messages.h"
 
 namespace tamsa::bills {
@@ -294,12 +296,38 @@ void addStockKinds(std::vector<BillWindowKind> &kinds)
     check.lineColumns = {u"AccountQty"_qs, u"RealQty"_qs, u"CPrice"_qs};
     check.csColumns = {u"AccountQty"_qs, u"RealQty"_qs};
     check.countedColumn = u"RealQty"_qs;
-    // The book quantity shown at once; the save takes it from the snapshot again.
+    check.matrixViews = {u"AccountQty"_qs, u"Quantity"_qs};
+    // The book quantity shown at once, a colour-size row for each of the snapshot's; the save takes them from the
+    // snapshot again.
     check.lineFilled = [](BillDocument &doc, int row) {
-        const Result r = doc.connection().exec(
-            u"select coalesce(sum(Quantity), 0) from D_TmpStock where GoodsId = $1 and StoreId = $2"_qs,
-            {doc.lines().value(row, u"GoodsId"_qs), doc.head().get(u"StoreId"_qs)});
-        doc.lines().setValue(row, u"AccountQty"_qs, toDecimal(r.value(0, 0)));
+        const Params p {doc.lines().value(row, u"GoodsId"_qs), doc.head().get(u"StoreId"_qs)};
+        const Result rows = doc.connection().exec(
+            u"select s.ColorId, s.SizeId, s.Quantity, co.Name, si.Name from D_TmpStockDetail s "
+            "left join B_Color co on co.ColorId = s.ColorId left join B_Size si on si.SizeId = s.SizeId "
+            "where s.GoodsId = $1 and s.StoreId = $2 order by s.ColorId, s.SizeId"_qs,
+            p);
+        Decimal book;
+        RowSet &cs = doc.cs();
+        for (int i = 0; i < rows.rowCount(); ++i) {
+            const Decimal q = toDecimal(rows.value(i, 2));
+            const int r = cs.appendRow();
+            cs.setValue(r, u"ItemNo"_qs, doc.lines().value(row, u"ItemNo"_qs));
+            cs.setValue(r, u"GoodsId"_qs, p.at(0));
+            cs.setValue(r, u"ColorId"_qs, rows.value(i, 0));
+            cs.setValue(r, u"SizeId"_qs, rows.value(i, 1));
+            cs.setValue(r, u"ColorName"_qs, rows.value(i, 3));
+            cs.setValue(r, u"SizeName"_qs, rows.value(i, 4));
+            cs.setValue(r, u"AccountQty"_qs, q);
+            cs.setValue(r, u"RealQty"_qs, Decimal());
+            cs.setValue(r, u"Quantity"_qs, -q);
+            book = book + q;
+        }
+        if (!rows.rowCount()) {
+            const Result r = doc.connection().exec(
+                u"select coalesce(sum(Quantity), 0) from D_TmpStock where GoodsId = $1 and StoreId = $2"_qs, p);
+            book = toDecimal(r.value(0, 0));
+        }
+        doc.lines().setValue(row, u"AccountQty"_qs, book);
         doc.lines().setValue(row, u"RealQty"_qs, Decimal());
     };
     check.window = BillWindowKind::StockCount;
@@ -361,6 +389,28 @@ void addStockKinds(std::vector<BillWindowKind> &kinds)
     combine.storeColumn = u"StoreId"_qs;
     combine.priceRule = PriceRule::Cost;
     combine.newHead = {{u"IsCombine"_qs, 1}, {u"ColorId"_qs, -1}, {u"SizeId"_qs, -1}, {u"Unit"_qs, 1}};
+    // The finished goods bring their parts from an assembly model, chosen when there are several.
+    combine.headLookedUp = [](BillDocument &doc, const HeadField &field, QWidget *window) {
+        if (field.idColumn != u"GoodsId" || doc.head().isEmpty(u"GoodsId"_qs))
+            return;
+        const RowSet models = CombineModels(doc.connection(), doc.head().integer(u"GoodsId"_qs));
+        int chosen = 0;
+        if (models.rowCount() > 1) {
+            TfrmSelectCombineModel chooser(models, window);
+            chooser.exec();
+            chosen = chooser.chosenRow();
+        }
+        TakeFinishedGoods(doc, models.rowCount() ? models.text(chosen, u"BillNo"_qs).trimmed() : QString());
+    };
+    combine.headEdited = [](BillDocument &doc, const QString &column, const SqlValue &before) {
+        return column == u"Quantity" ? ScaleParts(doc, toDecimal(before)) : QString();
+    };
+    combine.headTexts = [](const Row &head) {
+        const bool assemble = head.isEmpty(u"IsCombine"_qs) || head.integer(u"IsCombine"_qs) != 0;
+        const QString title = assemble ? msg::CombineAssemble : msg::CombineDismantle;
+        return QHash<QString, QString> {{QString(), title}, {u"GoodsName"_qs, title + u"："_qs},
+            {u"Quantity"_qs, (assemble ? msg::CombineAssembleQty : msg::CombineDismantleQty) + u"："_qs}};
+    };
     kinds.push_back(combine);
 
     BillWindowKind plan = stockKind(u"PPlan"_qs, u"生产计划单"_qs, u"frmPPlanDetail"_qs);

@@ -192,6 +192,11 @@ TfrmBill::TfrmBill(AppContext &context, const BillWindowKind &declaration, QWidg
         gdDetail->model()->setCellLocked([this](int row, const QString &field) {
             return isField(field, u"Price"_qs) && !m_doc->lines().text(row, m_decl.sourceLink).isEmpty();
         });
+    if (declaration.headEdited)
+        for (const HeadField &f : declaration.head)
+            if (auto *edit = qobject_cast<QLineEdit *>(headControls.value(f.column)); edit && f.type == HeadField::Text)
+                connect(edit, &QLineEdit::editingFinished, this,
+                    [this, &f] { guarded([this, &f] { headEditFinished(f); }); });
 
     const std::array<QToolButton *, 3> spare {tbAA, tbBB, tbCC};
     for (size_t i = 0; i < declaration.spareButtons.size() && i < spare.size(); ++i) {
@@ -281,6 +286,10 @@ void TfrmBill::showDocument()
     if (m_decl.headShown)
         m_decl.headShown(*m_doc);
     TfrmBillBase::showDocument();
+    for (const HeadField &f : m_decl.head)
+        if (f.type == HeadField::Text)
+            m_headSeen.insert(f.column, m_doc->head().get(f.column));
+    applyHeadTexts();
     refreshClientArrear();
     if (m_style != ShowStyle::Totals)
         buildAcrossRows();
@@ -299,6 +308,44 @@ void TfrmBill::lookupHead(const HeadField &field)
         if (m_decl.headShown)
             m_decl.headShown(*m_doc);
         headToWidgets();
+    }
+    if (m_decl.headLookedUp && m_state == Editing) {
+        headFromWidgets();
+        m_decl.headLookedUp(*m_doc, field, this);
+        showDocument();
+    }
+}
+
+void TfrmBill::headEditFinished(const HeadField &field)
+{
+    if (m_state != Editing || m_inHeadEdit)
+        return;
+    headFromWidgets();
+    const SqlValue before = m_headSeen.value(field.column);
+    if (toText(m_doc->head().get(field.column)) == toText(before))
+        return;
+    m_inHeadEdit = true;
+    const auto done = qScopeGuard([this] { m_inHeadEdit = false; });
+    if (const QString refusal = m_decl.headEdited(*m_doc, field.column, before); !refusal.isEmpty()) {
+        ShowMsg(refusal, MsgNotice);
+        if (QWidget *edit = headControls.value(field.column))
+            edit->setFocus();
+        return;
+    }
+    m_headSeen.insert(field.column, m_doc->head().get(field.column));
+    headToWidgets();
+    refreshGrid();
+}
+
+void TfrmBill::applyHeadTexts()
+{
+    if (!m_decl.headTexts)
+        return;
+    const QHash<QString, QString> texts = m_decl.headTexts(m_doc->head());
+    for (auto it = texts.begin(); it != texts.end(); ++it) {
+        QLabel *label = it.key().isEmpty() ? Label3 : pnlHead->findChild<QLabel *>(u"lbl"_qs + it.key());
+        if (label)
+            label->setText(it.value());
     }
 }
 
@@ -319,6 +366,7 @@ void TfrmBill::refreshClientArrear()
 
 void TfrmBill::headChoiceChanged(const HeadField &field)
 {
+    applyHeadTexts();
     // The refund choice: an offset against the payable needs no account.
     if (!isField(field.column, u"IsRCash"_qs))
         return;
@@ -382,6 +430,8 @@ void TfrmBill::cellEdited(int row, const QString &field)
     if (isField(field, u"Quantity"_qs) && m_decl.quantityWarning)
         if (const QString warning = m_decl.quantityWarning(*m_doc, row); !warning.isEmpty())
             ShowMsg(warning, MsgNotice);
+    if (isField(field, m_doc->enteredColumn()))
+        quantityEntered(row);
     if (isField(field, u"Price"_qs) && m_decl.priceWarning)
         if (const QString warning = m_decl.priceWarning(*m_doc, row); !warning.isEmpty())
             ShowMsg(warning, MsgNotice);
@@ -430,28 +480,37 @@ int TfrmBill::MatrixMode(int row) const
     return IsNewBill ? 1 : 2;
 }
 
-void TfrmBill::OpenMatrix(int row)
+bool TfrmBill::matrixColumn(const QString &field) const
+{
+    return isField(field, m_doc->enteredColumn()) || m_decl.matrixViews.contains(field, Qt::CaseInsensitive);
+}
+
+void TfrmBill::OpenMatrix(int row, const QString &column)
 {
     if (!m_doc->lineHasGoods(row))
         return;
+    const QString entered = m_doc->enteredColumn();
+    const QString shown = column.isEmpty() ? entered : column;
     RowSet &lines = m_doc->lines();
     TfrmInputCS dialog(context(), this);
     dialog.setWindowTitle(msg::BillMatrixCaption.arg(lines.text(row, u"Code"_qs), lines.text(row, u"Name"_qs)));
-    dialog.Mode = m_state == Reversing ? 0 : MatrixMode(row);
+    dialog.Mode = m_state == Reversing || !isField(shown, entered) ? 0 : MatrixMode(row);
     dialog.BillNo = m_doc->billNo();
     dialog.ItemNo = toInt(lines.value(row, u"ItemNo"_qs));
     dialog.GoodsId = toInt(lines.value(row, u"GoodsId"_qs));
     dialog.QtyDataSet = &m_doc->cs();
+    dialog.QtyField = shown;
     dialog.StoreId = m_doc->storeId();
     dialog.exec();
     if (!dialog.Confirmed)
         return;
-    lines.setValue(row, u"Quantity"_qs, dialog.Total);
+    lines.setValue(row, entered, dialog.Total);
     m_doc->recalcAmount(row);
     refreshGrid();
     if (m_decl.quantityWarning)
         if (const QString warning = m_decl.quantityWarning(*m_doc, row); !warning.isEmpty())
             ShowMsg(warning, MsgNotice);
+    quantityEntered(row);
 }
 
 void TfrmBill::PickLineName(int row, const LineName &name)
@@ -964,9 +1023,9 @@ bool TfrmBill::eventFilter(QObject *watched, QEvent *event)
                     guarded([this, index, &name] { PickLineName(index.row(), name); });
                     return true;
                 }
-            if (isField(field, u"Quantity"_qs) && csGoods(index.row()) && !m_decl.csKey.isEmpty()) {
+            if (matrixColumn(field) && csGoods(index.row()) && !m_decl.csKey.isEmpty()) {
                 if (enter)
-                    guarded([this, index] { OpenMatrix(index.row()); });
+                    guarded([this, index, field] { OpenMatrix(index.row(), field); });
                 else if (!key->text().isEmpty() && key->text().at(0).isPrint() == true)
                     return true; // the quantity of colour/size goods comes only from the matrix
                 if (enter)
@@ -990,8 +1049,8 @@ bool TfrmBill::eventFilter(QObject *watched, QEvent *event)
                 guarded([this, at] { SelectLineUnit(at.row()); });
                 return true;
             }
-            if (at.isValid() && isField(atField, u"Quantity"_qs) && csGoods(at.row())) {
-                guarded([this, at] { OpenMatrix(at.row()); });
+            if (at.isValid() && matrixColumn(atField) && csGoods(at.row())) {
+                guarded([this, at, atField] { OpenMatrix(at.row(), atField); });
                 return true;
             }
             // The look-ups of a line's goods: its stock on the name, its latest prices on the price.

@@ -25,8 +25,9 @@ public:
 
     // The code or name typed into line `row`: exact code, bar code or name, else the goods chooser.
     void LookupGoodsLine(int row, const QString &text);
-    // The colour-size matrix of line `row`; on OK the line's quantity is the matrix's total.
-    void OpenMatrix(int row);
+    // The colour-size matrix of line `row` on `column` (empty: the quantity entered); on OK the line's entered
+    // quantity is the matrix's total. The declaration's matrix views open read-only.
+    void OpenMatrix(int row, const QString &column = QString());
     int MatrixMode(int row) const;
     // The chooser of the line name `name` (a category, a department) for line `row`; the choice writes its id
     // and name, nothing chosen clears both.
@@ -80,6 +81,8 @@ public slots:
     void reject() override;
 
 protected:
+    // The entered quantity of line `row` was typed or set in the matrix (a count checks for the same goods twice).
+    virtual void quantityEntered(int /*row*/) { }
     void showDocument() override;
     void headChoiceChanged(const tamsa::bills::HeadField &field) override;
     void lookupHead(const tamsa::bills::HeadField &field) override;
@@ -96,6 +99,14 @@ private:
     void buildAcrossRows();
     QString fieldAt(const QModelIndex &index) const;
     bool csGoods(int row) const;
+    // A column whose colour-size figures open in the matrix: the entered quantity or one of the views.
+    bool matrixColumn(const QString &field) const;
+    // A typed head value was left: the declaration's headEdited against the value last seen.
+    void headEditFinished(const tamsa::bills::HeadField &field);
+    void applyHeadTexts();
+
+    QHash<QString, tamsa::SqlValue> m_headSeen; // typed head values as last shown or accepted
+    bool m_inHeadEdit = false;
 
     ShowStyle m_style = ShowStyle::Totals;
 };

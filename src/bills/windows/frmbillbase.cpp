@@ -158,8 +158,10 @@ void TfrmBillBase::buildHead()
             break;
         case HeadField::Check: {
             auto *box = new QCheckBox(f.caption, pnlHead);
-            connect(box, &QCheckBox::clicked, this,
-                [this, &f](bool on) { m_doc->head().set(f.column, qint64(on ? 1 : 0)); });
+            connect(box, &QCheckBox::clicked, this, [this, &f](bool on) {
+                m_doc->head().set(f.column, qint64(on ? 1 : 0));
+                headChoiceChanged(f);
+            });
             control = box;
             break;
         }

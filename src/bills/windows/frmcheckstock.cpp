@@ -1,5 +1,6 @@
 #include "frmcheckstock.h"
 
+#include "datagrid.h"
 #include "errorguard.h"
 #include "messages.h"
 #include "questions.h"
@@ -14,8 +15,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -43,6 +46,26 @@ TfrmCheckStock::TfrmCheckStock(AppContext &context, const BillWindowKind &declar
             startCount(dialog.StoreId, dialog.TypeCode);
     });
     action(CommonAction::acCancel)->setVisible(false);
+    // A goods counted twice is settled before the count is saved.
+    QAction *save = action(CommonAction::acSave);
+    save->disconnect(this);
+    handle(CommonAction::acSave, [this] {
+        if (resolveSameGoods())
+            saveBill();
+    });
+    N4 = new QAction(msg::CheckUncounted, this);
+    N16 = new QAction(msg::CheckDifferences, this);
+    N4->setObjectName(u"N4"_qs);
+    N16->setObjectName(u"N16"_qs);
+    ppmBill->addSeparator();
+    ppmBill->addAction(N4);
+    ppmBill->addAction(N16);
+    const auto show = [](QDialog *list) {
+        list->setAttribute(Qt::WA_DeleteOnClose);
+        list->open();
+    };
+    connect(N4, &QAction::triggered, this, [this, show] { guarded([this, show] { show(uncountedList()); }); });
+    connect(N16, &QAction::triggered, this, [this, show] { guarded([this, show] { show(differencesList()); }); });
     connect(tbAA, &QToolButton::clicked, this, [this] { guarded([this] { cancelCount(); }); });
     connect(tbBB, &QToolButton::clicked, this, [this] {
         guarded([this] {
@@ -111,6 +134,8 @@ void TfrmCheckStock::startCount(qint64 storeId, const QString &typeCode)
 void TfrmCheckStock::auditCount(bool fullCount)
 {
     if (action(CommonAction::acSave)->isEnabled()) {
+        if (!resolveSameGoods())
+            return;
         saveBill();
         if (m_state != Browsing)
             return;
@@ -141,6 +166,163 @@ void TfrmCheckStock::cancelCount()
     refreshOpenCheck();
     SetBillState(Browsing);
     nextBill();
+}
+
+void TfrmCheckStock::quantityEntered(int row)
+{
+    RowSet &lines = m_doc->lines();
+    if (m_state != Editing || !m_doc->lineHasGoods(row))
+        return;
+    const qint64 goods = toInt(lines.value(row, u"GoodsId"_qs));
+    int earlier = -1;
+    for (int r = 0; r < lines.rowCount() && earlier < 0; ++r)
+        if (r != row && m_doc->lineHasGoods(r) && toInt(lines.value(r, u"GoodsId"_qs)) == goods)
+            earlier = r;
+    if (earlier < 0)
+        return;
+    TfrmOptionsA_Chk options(this);
+    options.exec();
+    if (options.Choice < 0)
+        m_doc->deleteLine(row);
+    else
+        m_doc->mergeLine(row, earlier, options.Choice == 0);
+    m_doc->pad();
+    refreshGrid();
+}
+
+bool TfrmCheckStock::resolveSameGoods()
+{
+    const RowSet &lines = m_doc->lines();
+    // Each answer takes a line away, so the search starts again until no goods is on two lines.
+    for (bool again = true; again && m_state == Editing;) {
+        again = false;
+        QSet<qint64> seen;
+        for (int row = 0; row < lines.rowCount() && !again; ++row) {
+            if (!m_doc->lineHasGoods(row))
+                continue;
+            const qint64 goods = toInt(lines.value(row, u"GoodsId"_qs));
+            if (seen.contains(goods)) {
+                quantityEntered(row);
+                again = true;
+            }
+            seen.insert(goods);
+        }
+    }
+    return m_state == Editing;
+}
+
+QDialog *TfrmCheckStock::stockList(const QString &caption, RowSet rows)
+{
+    return new TfrmStockList(caption, std::move(rows), HasModuleRight(u"CPrice"_qs), this);
+}
+
+QDialog *TfrmCheckStock::differencesList()
+{
+    const QStringList columns = {u"Code"_qs, u"BarCode"_qs, u"Name"_qs, u"Model"_qs, u"Unit1"_qs, u"AccountQty"_qs,
+        u"RealQty"_qs, u"Quantity"_qs, u"CPrice"_qs, u"Amount"_qs};
+    RowSet rows(columns);
+    const RowSet &lines = m_doc->lines();
+    QStringList goods;
+    for (int row = 0; row < lines.rowCount(); ++row)
+        if (m_doc->lineHasGoods(row) && !toDecimal(lines.value(row, u"Quantity"_qs)).isZero())
+            goods << QString::number(toInt(lines.value(row, u"GoodsId"_qs)));
+    QHash<qint64, QString> barCodes;
+    if (!goods.isEmpty()) {
+        const Result r
+            = connection().exec(u"select GoodsId, BarCode from B_Goods where GoodsId = any($1::integer[])"_qs,
+                {u"{"_qs + goods.join(u',') + u'}'});
+        for (int i = 0; i < r.rowCount(); ++i)
+            barCodes.insert(toInt(r.value(i, 0)), r.text(i, 1));
+    }
+    for (int row = 0; row < lines.rowCount(); ++row) {
+        if (!m_doc->lineHasGoods(row) || toDecimal(lines.value(row, u"Quantity"_qs)).isZero())
+            continue;
+        const int r = rows.appendRow();
+        for (const QString &c : columns)
+            if (lines.hasColumn(c))
+                rows.setValue(r, c, lines.value(row, c));
+        rows.setValue(r, u"BarCode"_qs, barCodes.value(toInt(lines.value(row, u"GoodsId"_qs))));
+    }
+    return stockList(msg::CheckDifferences, std::move(rows));
+}
+
+QDialog *TfrmCheckStock::uncountedList()
+{
+    const Result r = connection().exec(
+        u"select c.Code, c.BarCode, c.Name, c.Unit1, c.Model, a.Quantity as AccountQty, c.CPrice, "
+        "a.Quantity * c.CPrice as Amount from D_TmpStock a left join B_Goods c on c.GoodsId = a.GoodsId "
+        "where not exists (select 1 from D_CheckDetail b where a.GoodsId = b.GoodsId and b.BillNo = $1) "
+        "order by c.Code"_qs,
+        {m_doc->billNo()});
+    return stockList(msg::CheckUncountedCaption, RowSet::fromResult(r));
+}
+
+TfrmOptionsA_Chk::TfrmOptionsA_Chk(QWidget *owner)
+    : QDialog(owner)
+    , rbAdd(new QRadioButton(msg::CheckAddUp, this))
+    , rbReplace(new QRadioButton(msg::CheckOverwrite, this))
+    , btnOK(new QPushButton(u"确定"_qs, this))
+    , btnCancel(new QPushButton(u"取消"_qs, this))
+{
+    setObjectName(u"TfrmOptionsA_Chk"_qs);
+    setWindowTitle(msg::CheckOptionsCaption);
+    rbAdd->setChecked(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(msg::CheckSameGoods, this));
+    auto *group = new QGroupBox(this);
+    group->setObjectName(u"rgrpCheckOptions"_qs);
+    auto *choices = new QVBoxLayout(group);
+    choices->addWidget(rbAdd);
+    choices->addWidget(rbReplace);
+    layout->addWidget(group);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons);
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        Choice = rbReplace->isChecked() ? 1 : 0;
+        accept();
+    });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TfrmStockList::TfrmStockList(const QString &caption, RowSet rows, bool costVisible, QWidget *owner)
+    : QDialog(owner)
+    , grdList(new DataGrid(this))
+    , btnClose(new QPushButton(u"退出"_qs, this))
+{
+    setObjectName(u"TfrmStockList"_qs);
+    setWindowTitle(caption);
+    resize(760, 420);
+    grdList->setObjectName(u"grdList"_qs);
+    QList<ColumnSpec> columns;
+    for (const auto &[field, title, format] : std::initializer_list<std::tuple<QString, QString, QString>> {
+             {u"Code"_qs, u"货品代码"_qs, {}}, {u"BarCode"_qs, u"条形码"_qs, {}}, {u"Name"_qs, u"货品名称"_qs, {}},
+             {u"Model"_qs, u"型号规格"_qs, {}}, {u"Unit1"_qs, u"单位"_qs, {}}, {u"AccountQty"_qs, u"库存数量"_qs, {}},
+             {u"RealQty"_qs, u"盘点数量"_qs, {}}, {u"Quantity"_qs, u"盈亏数量"_qs, {}},
+             {u"CPrice"_qs, u"成本价"_qs, u"0.#####"_qs}, {u"Amount"_qs, u"金额"_qs, u"0.##"_qs}}) {
+        ColumnSpec c;
+        c.field = field;
+        c.title = title;
+        c.format = format;
+        c.readOnly = true;
+        c.width = 80;
+        columns << c;
+    }
+    grdList->setColumns(columns);
+    grdList->setRows(std::move(rows));
+    grdList->setEditable(false);
+    if (!costVisible)
+        grdList->setMasked({u"CPrice"_qs, u"Amount"_qs});
+    btnClose->setObjectName(u"btnClose"_qs);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(grdList);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnClose);
+    layout->addLayout(buttons);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 TfrmSelectCheck::TfrmSelectCheck(Connection &connection, QWidget *owner)

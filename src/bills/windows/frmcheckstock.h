@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -31,12 +32,48 @@ public:
     void auditCount(bool fullCount);
     // Asks, then throws the open count away with its snapshot.
     void cancelCount();
+    // Every goods counted on two lines, the later line asking how (TfrmOptionsA_Chk): false when the save should
+    // not go on (the grid is no longer being edited).
+    bool resolveSameGoods();
+    // "有盈亏的货品列表": the lines with a difference; "显示未盘点货品": the snapshot goods the saved count lacks.
+    QDialog *differencesList();
+    QDialog *uncountedList();
 
     bool NoOpenCheck = true;
     QLabel *lblStatus;
+    QAction *N4, *N16;
+
+protected:
+    // The same goods counted on an earlier line: add to it, replace it, or drop this line.
+    void quantityEntered(int row) override;
 
 private:
     void refreshOpenCheck();
+    QDialog *stockList(const QString &caption, tamsa::RowSet rows);
+};
+
+// "选择操作方式" when a goods is counted twice: Choice 0 adds to the earlier count, 1 replaces it, -1 cancelled.
+class TfrmOptionsA_Chk : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmOptionsA_Chk(QWidget *owner = nullptr);
+
+    QRadioButton *rbAdd, *rbReplace;
+    QPushButton *btnOK, *btnCancel;
+    int Choice = -1;
+};
+
+// A read-only list of count lines (goods, book and counted quantity, difference, cost), cost columns masked
+// without the right to see cost prices.
+class TfrmStockList : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmStockList(const QString &caption, tamsa::RowSet rows, bool costVisible, QWidget *owner = nullptr);
+
+    class DataGrid *grdList;
+    QPushButton *btnClose;
 };
 
 // "选择盘点仓库和商品": the store to count and, optionally, the goods category code.
