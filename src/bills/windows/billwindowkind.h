@@ -32,8 +32,6 @@ struct HeadField
     QString caption {}; // check box text
     QStringList choices {}; // Choice: "text=value" items; TextChoice: the texts stored as shown
     bool readOnly = false; // shown, never typed (a sum the save computes)
-    // A label that follows the bill (an in/out bill's party by its direction); empty keeps `label`.
-    std::function<QString(BillDocument &doc)> labelOf {};
     // Runs when the look-up chose another record (a draw's department from its employee); empty when none.
     std::function<void(BillDocument &doc)> chosen {};
 };
@@ -123,8 +121,8 @@ struct BillWindowKind
     // A typed head value changed from `before` (an assembly's finished quantity scales its parts): the message
     // refusing it, the head then keeping `before`; empty when none.
     std::function<QString(BillDocument &doc, const QString &column, const SqlValue &before)> headEdited {};
-    // Head texts that follow the head's values (an assembly's or a dismantling's title and labels), keyed by the
-    // column whose label it is, the empty key for the title; empty when none.
+    // Head texts that follow the head's values (an assembly's or a dismantling's title and labels, an in/out bill's
+    // party by its direction), keyed by the column whose label it is, the empty key for the title; empty when none.
     std::function<QHash<QString, QString>(const Row &head)> headTexts {};
 
     const BillKind &kind() const;

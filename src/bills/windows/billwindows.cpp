@@ -338,11 +338,12 @@ void addStockKinds(std::vector<BillWindowKind> &kinds)
     direction.readOnly = true;
     // The party delivers incoming goods and receives outgoing ones.
     HeadField party = field(msg::InOutEither, u"RSUnit"_qs);
-    party.labelOf = [](BillDocument &doc) {
-        const QString direction = doc.head().text(u"IOType"_qs);
-        return direction == msg::InOutIncoming ? msg::InOutDeliverer
-            : direction == msg::InOutOutgoing  ? msg::InOutReceiver
-                                               : msg::InOutEither;
+    inout.headTexts = [](const Row &head) {
+        const QString direction = head.text(u"IOType"_qs);
+        return QHash<QString, QString> {{u"RSUnit"_qs,
+            direction == msg::InOutIncoming       ? msg::InOutDeliverer
+                : direction == msg::InOutOutgoing ? msg::InOutReceiver
+                                                  : msg::InOutEither}};
     };
     inout.head
         = {lookup(u"出入库类型："_qs, u"SIOName"_qs, u"TypeId"_qs, LookupKind::SIOType, u"B_SIOType"_qs, u"TypeId"_qs),

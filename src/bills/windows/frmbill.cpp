@@ -337,18 +337,6 @@ void TfrmBill::headEditFinished(const HeadField &field)
     refreshGrid();
 }
 
-void TfrmBill::applyHeadTexts()
-{
-    if (!m_decl.headTexts)
-        return;
-    const QHash<QString, QString> texts = m_decl.headTexts(m_doc->head());
-    for (auto it = texts.begin(); it != texts.end(); ++it) {
-        QLabel *label = it.key().isEmpty() ? Label3 : pnlHead->findChild<QLabel *>(u"lbl"_qs + it.key());
-        if (label)
-            label->setText(it.value());
-    }
-}
-
 void TfrmBill::refreshClientArrear()
 {
     if (!lblClientArrear)

@@ -103,7 +103,6 @@ private:
     bool matrixColumn(const QString &field) const;
     // A typed head value was left: the declaration's headEdited against the value last seen.
     void headEditFinished(const tamsa::bills::HeadField &field);
-    void applyHeadTexts();
 
     QHash<QString, tamsa::SqlValue> m_headSeen; // typed head values as last shown or accepted
     bool m_inHeadEdit = false;

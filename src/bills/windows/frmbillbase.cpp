@@ -364,9 +364,8 @@ void TfrmBillBase::headToWidgets()
     const SqlValue billDate = head.get(u"BillDate"_qs);
     dbeBillDate->setDate(
         isNull(billDate) ? QDate::currentDate() : QDate::fromString(toText(billDate).left(10), Qt::ISODate));
+    applyHeadTexts();
     for (const HeadField &f : m_decl.head) {
-        if (f.labelOf && headLabels.contains(f.column))
-            headLabels.value(f.column)->setText(f.labelOf(*m_doc));
         QWidget *w = headControls.value(f.column);
         const SqlValue v = head.get(f.column);
         if (auto *edit = qobject_cast<QLineEdit *>(w))
@@ -528,4 +527,14 @@ void TfrmBillBase::printBill(QAction *item)
         printPrompts ? *printPrompts : reports::defaultPrompts());
     m_doc->pad();
     refreshGrid();
+}
+
+void TfrmBillBase::applyHeadTexts()
+{
+    if (!m_decl.headTexts)
+        return;
+    const QHash<QString, QString> texts = m_decl.headTexts(m_doc->head());
+    for (auto it = texts.begin(); it != texts.end(); ++it)
+        if (QLabel *label = it.key().isEmpty() ? Label3 : headLabels.value(it.key()))
+            label->setText(it.value());
 }

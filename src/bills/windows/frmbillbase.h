@@ -90,6 +90,8 @@ protected:
     // Head widgets into the document's head.
     void headFromWidgets();
     void headToWidgets();
+    // Sets the title and the head labels that follow the head's values.
+    void applyHeadTexts();
     // The grid read its rows again (rows added or removed), keeping the current cell.
     void refreshGrid();
     // Runs a head look-up: the typed text matched by code, else the chooser; writes id and name.
