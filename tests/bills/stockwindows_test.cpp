@@ -685,364 +685,363 @@ TEST_F(StockWindows, DistributionChoosesColoursAndSizesOfTheGoods)
     EXPECT_EQ(text(shop->document().lines().value(0, u"ColorId"_qs)), u"2"_qs);
     EXPECT_EQ(text(shop->document().lines().value(0, u"SizeId"_qs)), u"2"_qs);
     EXPECT_EQ(text(shop->document().lines().value(0, u"Shop1StockQty"_qs)), u"6"_qs);
+}
 
-    namespace {
+namespace {
 
-    // Goods 2 and 4 in two colours and two sizes.
-    void colourSizeGroups(Connection &c)
+// Goods 2 and 4 in two colours and two sizes.
+void colourSizeGroups(Connection &c)
+{
+    c.execScript(u"insert into B_CGroup (CGroupId, Name) values (1, '两色');"
+                 "insert into B_CGroupDetail values (1, 1), (1, 2);"
+                 "insert into B_SGroup (SGroupId, Name) values (1, '两码');"
+                 "insert into B_SGroupDetail values (1, 1), (1, 2);"
+                 "update B_Goods set CGroupId = 1, SGroupId = 1 where GoodsId in (2, 4);"_qs);
+}
+
+// "code:quantity" of each line with goods, and "colour/size=quantity" of their colour-size rows, sorted.
+QString describe(BillDocument &doc, const QString &quantity)
+{
+    QStringList lines, rows;
+    for (int row = 0; row < doc.lines().rowCount(); ++row)
+        if (doc.lineHasGoods(row))
+            lines << doc.lines().text(row, u"Code"_qs) + u':'
+                    + toDecimal(doc.lines().value(row, quantity)).normalized().toString();
+    for (int r = 0; r < doc.cs().rowCount(); ++r)
+        if (toInt(doc.cs().value(r, u"ColorId"_qs)) > 0)
+            rows << u"%1/%2=%3"_qs.arg(doc.cs().text(r, u"ColorId"_qs), doc.cs().text(r, u"SizeId"_qs),
+                toDecimal(doc.cs().value(r, quantity)).normalized().toString());
+    rows.sort();
+    return (lines + rows).join(u' ');
+}
+
+void answerSameGoods(int choice)
+{
+    onNextDialog<TfrmOptionsA_Chk>([choice](TfrmOptionsA_Chk &d) {
+        EXPECT_TRUE(d.rbAdd->isChecked());
+        if (choice < 0) {
+            d.btnCancel->click();
+            return;
+        }
+        (choice == 0 ? d.rbAdd : d.rbReplace)->setChecked(true);
+        d.btnOK->click();
+    });
+}
+
+// Types the matrix cells ((colour, size, text)…) of the dialog that opens next and confirms them; `then` runs
+// just before the confirmation (a dialog the confirmation opens).
+void typeMatrix(const QList<std::tuple<qint64, qint64, QString>> &cells, const std::function<void()> &then = {})
+{
+    onNextDialog<TfrmInputCS>([cells, then](TfrmInputCS &d) {
+        EXPECT_EQ(d.QtyField, u"RealQty"_qs);
+        EXPECT_NE(d.Mode, 0);
+        for (const auto &[color, size, text] : cells) {
+            const QPoint at = d.cellOf(color, size);
+            ASSERT_GE(at.x(), 1);
+            d.grdEditQty->item(at.y(), at.x())->setText(text);
+        }
+        if (then)
+            then();
+        d.confirm();
+    });
+}
+
+} // namespace
+
+// A count by colour and size: the matrix edits what was counted, the book quantity and the difference only show;
+// every colour and size differs by its own count, and the audit posts exactly those differences.
+TEST_F(StockWindows, CountMatrixEditsTheCountedQuantity)
+{
+    colourSizeGroups(c);
+    Bill init = billHead(0, 1);
+    init.head.remove(u"SupplierId"_qs);
+    init.lines.push_back(billLine(2, "5", "2", {{1, 1, "3"}, {2, 2, "2"}}));
+    BillContext context;
+    context.operatorName = session.operatorName;
+    ASSERT_TRUE(SaveBill(c, *findBillKind(u"InitStock"_qs), init, context).ok);
+
+    auto w = fromMenu(u"frmCheck"_qs);
+    auto *count = qobject_cast<TfrmCheckStock *>(w.get());
+    ASSERT_NE(count, nullptr);
+    count->startCount(1, QString());
+    typeCell(*count, 0, u"Code"_qs, u"00002"_qs);
+    BillDocument &doc = count->document();
+    EXPECT_EQ(describe(doc, u"AccountQty"_qs), u"00002:5 1/1=3 2/2=2"_qs);
+    struct View
     {
-        c.execScript(u"insert into B_CGroup (CGroupId, Name) values (1, '两色');"
-                     "insert into B_CGroupDetail values (1, 1), (1, 2);"
-                     "insert into B_SGroup (SGroupId, Name) values (1, '两码');"
-                     "insert into B_SGroupDetail values (1, 1), (1, 2);"
-                     "update B_Goods set CGroupId = 1, SGroupId = 1 where GoodsId in (2, 4);"_qs);
-    }
-
-    // "code:quantity" of each line with goods, and "colour/size=quantity" of their colour-size rows, sorted.
-    QString describe(BillDocument &doc, const QString &quantity)
-    {
-        QStringList lines, rows;
-        for (int row = 0; row < doc.lines().rowCount(); ++row)
-            if (doc.lineHasGoods(row))
-                lines << doc.lines().text(row, u"Code"_qs) + u':'
-                        + toDecimal(doc.lines().value(row, quantity)).normalized().toString();
-        for (int r = 0; r < doc.cs().rowCount(); ++r)
-            if (toInt(doc.cs().value(r, u"ColorId"_qs)) > 0)
-                rows << u"%1/%2=%3"_qs.arg(doc.cs().text(r, u"ColorId"_qs), doc.cs().text(r, u"SizeId"_qs),
-                    toDecimal(doc.cs().value(r, quantity)).normalized().toString());
-        rows.sort();
-        return (lines + rows).join(u' ');
-    }
-
-    void answerSameGoods(int choice)
-    {
-        onNextDialog<TfrmOptionsA_Chk>([choice](TfrmOptionsA_Chk &d) {
-            EXPECT_TRUE(d.rbAdd->isChecked());
-            if (choice < 0) {
-                d.btnCancel->click();
-                return;
-            }
-            (choice == 0 ? d.rbAdd : d.rbReplace)->setChecked(true);
-            d.btnOK->click();
+        QString column;
+        qint64 color, size;
+        QString shown;
+    };
+    for (const View &v : {View {u"AccountQty"_qs, 1, 1, u"3"_qs}, View {u"Quantity"_qs, 2, 2, u"-2"_qs}}) {
+        SCOPED_TRACE(v.column.toStdString());
+        QString shown;
+        onNextDialog<TfrmInputCS>([&](TfrmInputCS &d) {
+            EXPECT_EQ(d.Mode, 0);
+            const QPoint at = d.cellOf(v.color, v.size);
+            shown = d.grdEditQty->item(at.y(), at.x())->text();
         });
+        count->OpenMatrix(0, v.column);
+        EXPECT_EQ(shown, v.shown);
     }
+    typeMatrix({{1, 1, u"5"_qs}, {1, 2, u"1"_qs}});
+    count->OpenMatrix(0, u"RealQty"_qs);
+    EXPECT_EQ(describe(doc, u"RealQty"_qs), u"00002:6 1/1=5 1/2=1 2/2=0"_qs);
+    EXPECT_EQ(describe(doc, u"Quantity"_qs), u"00002:1 1/1=2 1/2=1 2/2=-2"_qs);
+    EXPECT_EQ(text(doc.lines().value(0, u"AccountQty"_qs)), u"5"_qs);
 
-    // Types the matrix cells ((colour, size, text)…) of the dialog that opens next and confirms them; `then` runs
-    // just before the confirmation (a dialog the confirmation opens).
-    void typeMatrix(const QList<std::tuple<qint64, qint64, QString>> &cells, const std::function<void()> &then = {})
+    count->auditCount(false);
+    EXPECT_EQ(sink.texts(), QStringList {});
+    EXPECT_EQ(value(u"select string_agg(ColorId || '/' || SizeId || '=' || trim_scale(Quantity), ' ' "
+                    "order by ColorId, SizeId) from D_StockDetail where GoodsId = 2 and Quantity <> 0"_qs),
+        u"1/1=5 1/2=1"_qs);
+    EXPECT_EQ(replayMismatches(c), QStringList {});
+}
+
+// A goods counted on a second line: "累加" leaves the later line with both counts (colour by colour), "覆盖" keeps
+// only the later count, cancelling drops the later line; a second line left without a count asks at the save.
+TEST_F(StockWindows, CountSameGoodsTwice)
+{
+    colourSizeGroups(c);
+    auto w = fromMenu(u"frmCheck"_qs);
+    auto *count = qobject_cast<TfrmCheckStock *>(w.get());
+    ASSERT_NE(count, nullptr);
+    struct Case
     {
-        onNextDialog<TfrmInputCS>([cells, then](TfrmInputCS &d) {
-            EXPECT_EQ(d.QtyField, u"RealQty"_qs);
-            EXPECT_NE(d.Mode, 0);
-            for (const auto &[color, size, text] : cells) {
-                const QPoint at = d.cellOf(color, size);
-                ASSERT_GE(at.x(), 1);
-                d.grdEditQty->item(at.y(), at.x())->setText(text);
-            }
-            if (then)
-                then();
-            d.confirm();
-        });
-    }
-
-    } // namespace
-
-    // A count by colour and size: the matrix edits what was counted, the book quantity and the difference only show;
-    // every colour and size differs by its own count, and the audit posts exactly those differences.
-    TEST_F(StockWindows, CountMatrixEditsTheCountedQuantity)
-    {
-        colourSizeGroups(c);
-        Bill init = billHead(0, 1);
-        init.head.remove(u"SupplierId"_qs);
-        init.lines.push_back(billLine(2, "5", "2", {{1, 1, "3"}, {2, 2, "2"}}));
-        BillContext context;
-        context.operatorName = session.operatorName;
-        ASSERT_TRUE(SaveBill(c, *findBillKind(u"InitStock"_qs), init, context).ok);
-
-        auto w = fromMenu(u"frmCheck"_qs);
-        auto *count = qobject_cast<TfrmCheckStock *>(w.get());
-        ASSERT_NE(count, nullptr);
+        int choice; // 0 add up, 1 overwrite, -1 cancel
+        bool colours;
+        QString counted;
+    };
+    const Case cases[] = {
+        {0, false, u"00001:7"_qs},
+        {1, false, u"00001:3"_qs},
+        {-1, false, u"00001:4"_qs},
+        {0, true, u"00002:6 1/1=3 2/2=3"_qs},
+        {1, true, u"00002:4 1/1=1 2/2=3"_qs},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.counted.toStdString());
         count->startCount(1, QString());
-        typeCell(*count, 0, u"Code"_qs, u"00002"_qs);
+        ASSERT_EQ(count->state(), TfrmBillBase::Editing);
         BillDocument &doc = count->document();
-        EXPECT_EQ(describe(doc, u"AccountQty"_qs), u"00002:5 1/1=3 2/2=2"_qs);
-        struct View
-        {
-            QString column;
-            qint64 color, size;
-            QString shown;
-        };
-        for (const View &v : {View {u"AccountQty"_qs, 1, 1, u"3"_qs}, View {u"Quantity"_qs, 2, 2, u"-2"_qs}}) {
-            SCOPED_TRACE(v.column.toStdString());
-            QString shown;
-            onNextDialog<TfrmInputCS>([&](TfrmInputCS &d) {
-                EXPECT_EQ(d.Mode, 0);
-                const QPoint at = d.cellOf(v.color, v.size);
-                shown = d.grdEditQty->item(at.y(), at.x())->text();
-            });
-            count->OpenMatrix(0, v.column);
-            EXPECT_EQ(shown, v.shown);
+        if (k.colours) {
+            typeCell(*count, 0, u"Code"_qs, u"00002"_qs);
+            typeMatrix({{1, 1, u"2"_qs}});
+            count->OpenMatrix(0);
+            typeCell(*count, 1, u"Code"_qs, u"00002"_qs);
+            typeMatrix({{1, 1, u"1"_qs}, {2, 2, u"3"_qs}}, [&] { answerSameGoods(k.choice); });
+            count->OpenMatrix(1);
+        } else {
+            typeCell(*count, 0, u"Code"_qs, u"00001"_qs);
+            typeCell(*count, 0, u"RealQty"_qs, u"4"_qs);
+            typeCell(*count, 1, u"Code"_qs, u"00001"_qs);
+            answerSameGoods(k.choice);
+            typeCell(*count, 1, u"RealQty"_qs, u"3"_qs);
         }
-        typeMatrix({{1, 1, u"5"_qs}, {1, 2, u"1"_qs}});
-        count->OpenMatrix(0, u"RealQty"_qs);
-        EXPECT_EQ(describe(doc, u"RealQty"_qs), u"00002:6 1/1=5 1/2=1 2/2=0"_qs);
-        EXPECT_EQ(describe(doc, u"Quantity"_qs), u"00002:1 1/1=2 1/2=1 2/2=-2"_qs);
-        EXPECT_EQ(text(doc.lines().value(0, u"AccountQty"_qs)), u"5"_qs);
-
-        count->auditCount(false);
-        EXPECT_EQ(sink.texts(), QStringList {});
-        EXPECT_EQ(value(u"select string_agg(ColorId || '/' || SizeId || '=' || trim_scale(Quantity), ' ' "
-                        "order by ColorId, SizeId) from D_StockDetail where GoodsId = 2 and Quantity <> 0"_qs),
-            u"1/1=5 1/2=1"_qs);
-        EXPECT_EQ(replayMismatches(c), QStringList {});
+        EXPECT_EQ(describe(doc, u"RealQty"_qs), k.counted);
+        count->cancelCount();
     }
 
-    // A goods counted on a second line: "累加" leaves the later line with both counts (colour by colour), "覆盖" keeps
-    // only the later count, cancelling drops the later line; a second line left without a count asks at the save.
-    TEST_F(StockWindows, CountSameGoodsTwice)
+    count->startCount(1, QString());
+    typeCell(*count, 0, u"Code"_qs, u"00001"_qs);
+    typeCell(*count, 0, u"RealQty"_qs, u"4"_qs);
+    typeCell(*count, 1, u"Code"_qs, u"00001"_qs);
+    answerSameGoods(0);
+    count->action(CommonAction::acSave)->trigger();
+    ASSERT_EQ(count->state(), TfrmBillBase::Browsing);
+    EXPECT_EQ(value(u"select string_agg(GoodsId || ':' || trim_scale(RealQty), ' ') from D_CheckDetail"_qs), u"1:4"_qs);
+}
+
+// "有盈亏的货品列表" lists the lines with a difference; "显示未盘点货品" the snapshot goods the saved count lacks;
+// without the right to see cost prices, the cost and the amount are masked.
+TEST_F(StockWindows, CountLists)
+{
+    Bill init = billHead(0, 1);
+    init.head.remove(u"SupplierId"_qs);
+    init.lines.push_back(billLine(1, "10", "2.5"));
+    init.lines.push_back(billLine(5, "3", "4"));
+    BillContext context;
+    context.operatorName = session.operatorName;
+    ASSERT_TRUE(SaveBill(c, *findBillKind(u"InitStock"_qs), init, context).ok);
+    auto w = fromMenu(u"frmCheck"_qs);
+    auto *count = qobject_cast<TfrmCheckStock *>(w.get());
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->N4->text(), msg::CheckUncounted);
+    EXPECT_EQ(count->N16->text(), msg::CheckDifferences);
+    count->startCount(1, QString());
+    typeCell(*count, 0, u"Code"_qs, u"00001"_qs);
+    typeCell(*count, 0, u"RealQty"_qs, u"7"_qs);
+    count->action(CommonAction::acSave)->trigger();
+    ASSERT_EQ(count->state(), TfrmBillBase::Browsing);
+
+    struct Case
     {
-        colourSizeGroups(c);
-        auto w = fromMenu(u"frmCheck"_qs);
-        auto *count = qobject_cast<TfrmCheckStock *>(w.get());
-        ASSERT_NE(count, nullptr);
-        struct Case
-        {
-            int choice; // 0 add up, 1 overwrite, -1 cancel
-            bool colours;
-            QString counted;
-        };
-        const Case cases[] = {
-            {0, false, u"00001:7"_qs},
-            {1, false, u"00001:3"_qs},
-            {-1, false, u"00001:4"_qs},
-            {0, true, u"00002:6 1/1=3 2/2=3"_qs},
-            {1, true, u"00002:4 1/1=1 2/2=3"_qs},
-        };
-        for (const Case &k : cases) {
-            SCOPED_TRACE(k.counted.toStdString());
-            count->startCount(1, QString());
-            ASSERT_EQ(count->state(), TfrmBillBase::Editing);
-            BillDocument &doc = count->document();
-            if (k.colours) {
-                typeCell(*count, 0, u"Code"_qs, u"00002"_qs);
-                typeMatrix({{1, 1, u"2"_qs}});
-                count->OpenMatrix(0);
-                typeCell(*count, 1, u"Code"_qs, u"00002"_qs);
-                typeMatrix({{1, 1, u"1"_qs}, {2, 2, u"3"_qs}}, [&] { answerSameGoods(k.choice); });
-                count->OpenMatrix(1);
-            } else {
-                typeCell(*count, 0, u"Code"_qs, u"00001"_qs);
-                typeCell(*count, 0, u"RealQty"_qs, u"4"_qs);
-                typeCell(*count, 1, u"Code"_qs, u"00001"_qs);
-                answerSameGoods(k.choice);
-                typeCell(*count, 1, u"RealQty"_qs, u"3"_qs);
-            }
-            EXPECT_EQ(describe(doc, u"RealQty"_qs), k.counted);
-            count->cancelCount();
+        std::function<QDialog *()> open;
+        QString caption, rows;
+    };
+    const Case cases[] = {
+        {[&] { return count->differencesList(); }, msg::CheckDifferences, u"00001 10 7 -3 -7.5"_qs},
+        {[&] { return count->uncountedList(); }, msg::CheckUncountedCaption, u"00005 3   12"_qs},
+    };
+    for (const Case &k : cases) {
+        std::unique_ptr<QDialog> dialog(k.open());
+        auto *list = qobject_cast<TfrmStockList *>(dialog.get());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->windowTitle(), k.caption);
+        QStringList rows;
+        const RowSet &r = list->grdList->rows();
+        for (int i = 0; i < r.rowCount(); ++i) {
+            QStringList row;
+            for (const QString &column : {u"Code"_qs, u"AccountQty"_qs, u"RealQty"_qs, u"Quantity"_qs, u"Amount"_qs})
+                row << (r.hasColumn(column) && !isNull(r.value(i, column)) ? text(r.value(i, column)) : QString());
+            rows << row.join(u' ');
         }
-
-        count->startCount(1, QString());
-        typeCell(*count, 0, u"Code"_qs, u"00001"_qs);
-        typeCell(*count, 0, u"RealQty"_qs, u"4"_qs);
-        typeCell(*count, 1, u"Code"_qs, u"00001"_qs);
-        answerSameGoods(0);
-        count->action(CommonAction::acSave)->trigger();
-        ASSERT_EQ(count->state(), TfrmBillBase::Browsing);
-        EXPECT_EQ(
-            value(u"select string_agg(GoodsId || ':' || trim_scale(RealQty), ' ') from D_CheckDetail"_qs), u"1:4"_qs);
+        EXPECT_EQ(rows.join(u'|'), k.rows);
     }
-
-    // "有盈亏的货品列表" lists the lines with a difference; "显示未盘点货品" the snapshot goods the saved count lacks;
-    // without the right to see cost prices, the cost and the amount are masked.
-    TEST_F(StockWindows, CountLists)
-    {
-        Bill init = billHead(0, 1);
-        init.head.remove(u"SupplierId"_qs);
-        init.lines.push_back(billLine(1, "10", "2.5"));
-        init.lines.push_back(billLine(5, "3", "4"));
-        BillContext context;
-        context.operatorName = session.operatorName;
-        ASSERT_TRUE(SaveBill(c, *findBillKind(u"InitStock"_qs), init, context).ok);
-        auto w = fromMenu(u"frmCheck"_qs);
-        auto *count = qobject_cast<TfrmCheckStock *>(w.get());
-        ASSERT_NE(count, nullptr);
-        EXPECT_EQ(count->N4->text(), msg::CheckUncounted);
-        EXPECT_EQ(count->N16->text(), msg::CheckDifferences);
-        count->startCount(1, QString());
-        typeCell(*count, 0, u"Code"_qs, u"00001"_qs);
-        typeCell(*count, 0, u"RealQty"_qs, u"7"_qs);
-        count->action(CommonAction::acSave)->trigger();
-        ASSERT_EQ(count->state(), TfrmBillBase::Browsing);
-
-        struct Case
-        {
-            std::function<QDialog *()> open;
-            QString caption, rows;
-        };
-        const Case cases[] = {
-            {[&] { return count->differencesList(); }, msg::CheckDifferences, u"00001 10 7 -3 -7.5"_qs},
-            {[&] { return count->uncountedList(); }, msg::CheckUncountedCaption, u"00005 3   12"_qs},
-        };
-        for (const Case &k : cases) {
-            std::unique_ptr<QDialog> dialog(k.open());
-            auto *list = qobject_cast<TfrmStockList *>(dialog.get());
-            ASSERT_NE(list, nullptr);
-            EXPECT_EQ(list->windowTitle(), k.caption);
-            QStringList rows;
-            const RowSet &r = list->grdList->rows();
-            for (int i = 0; i < r.rowCount(); ++i) {
-                QStringList row;
-                for (const QString &column :
-                    {u"Code"_qs, u"AccountQty"_qs, u"RealQty"_qs, u"Quantity"_qs, u"Amount"_qs})
-                    row << (r.hasColumn(column) && !isNull(r.value(i, column)) ? text(r.value(i, column)) : QString());
-                rows << row.join(u' ');
-            }
-            EXPECT_EQ(rows.join(u'|'), k.rows);
+    RowSet rows({u"Code"_qs, u"CPrice"_qs, u"Amount"_qs});
+    const int only = rows.appendRow();
+    rows.setValue(only, u"CPrice"_qs, Decimal(2));
+    rows.setValue(only, u"Amount"_qs, Decimal(6));
+    TfrmStockList masked(msg::CheckDifferences, rows, false);
+    const auto &columns = masked.grdList->model()->columns();
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).field == u"CPrice" || columns.at(i).field == u"Amount") {
+            EXPECT_EQ(masked.grdList->model()->index(0, i).data().toString(), u"******"_qs);
         }
-        RowSet rows({u"Code"_qs, u"CPrice"_qs, u"Amount"_qs});
-        const int only = rows.appendRow();
-        rows.setValue(only, u"CPrice"_qs, Decimal(2));
-        rows.setValue(only, u"Amount"_qs, Decimal(6));
-        TfrmStockList masked(msg::CheckDifferences, rows, false);
-        const auto &columns = masked.grdList->model()->columns();
-        for (int i = 0; i < columns.size(); ++i)
-            if (columns.at(i).field == u"CPrice" || columns.at(i).field == u"Amount") {
-                EXPECT_EQ(masked.grdList->model()->index(0, i).data().toString(), u"******"_qs);
-            }
-    }
+}
 
-    // The finished goods of an assembly bring the parts of their model: one model at once, several through the
-    // chooser (where "取消" takes the highlighted one too), none leaving the parts and quantity 1 at the goods' cost;
-    // the colour and size become members of the goods' groups.
-    TEST_F(StockWindows, AssemblyFillsPartsFromItsModel)
-    {
-        colourSizeGroups(c);
-        c.exec(u"update B_Goods set CPrice = 10 where GoodsId = 2"_qs);
-        BillContext context;
-        context.operatorName = session.operatorName;
-        const auto model = [&](qint64 goods, const char *quantity, std::vector<BillLine> parts) {
-            Bill m;
-            m.head.set(u"BillDate"_qs, QDate::currentDate());
-            m.head.set(u"GoodsId"_qs, goods);
-            m.head.set(u"Quantity"_qs, *Decimal::parse(QString::fromLatin1(quantity)));
-            m.head.set(u"ColorId"_qs, qint64(-1));
-            m.head.set(u"SizeId"_qs, qint64(-1));
-            m.lines = std::move(parts);
-            const BillOutcome o = SaveBill(c, *findBillKind(u"MMaterial"_qs), m, context);
-            EXPECT_TRUE(o.ok) << qPrintable(o.message);
-        };
-        model(5, "2", {billLine(1, "2", "0"), billLine(2, "2", "0", {{1, 1, "1"}, {2, 2, "1"}})});
-        model(4, "1", {billLine(1, "3", "0")});
-        model(4, "0", {billLine(1, "4", "0")});
-
-        struct Case
-        {
-            QString goods;
-            int pick; // the chooser's row, -1 when no chooser opens
-            QString parts; // "code:quantity…" of the lines and their colour-size rows
-            QString head; // Quantity Price Amount ColorId SizeId
-        };
-        const Case cases[] = {
-            {u"00005"_qs, -1, u"00001:2 00002:2 1/1=1 2/2=1"_qs, u"2 12.5 25 -1 -1"_qs},
-            {u"00004"_qs, 1, u"00001:4"_qs, u"1 10 10 1 1"_qs},
-            {u"00001"_qs, -1, u"00003:0"_qs, u"1 2.5  -1 -1"_qs},
-        };
-        for (const Case &k : cases) {
-            SCOPED_TRACE(k.goods.toStdString());
-            auto w = fromMenu(u"frmCombine"_qs);
-            w->action(CommonAction::acNew)->trigger();
-            w->document().head().set(u"StoreId"_qs, qint64(1));
-            typeCell(*w, 0, u"Code"_qs, u"00003"_qs);
-            bool chooser = false;
-            if (k.pick >= 0)
-                onNextDialog<TfrmSelectCombineModel>([&](TfrmSelectCombineModel &d) {
-                    chooser = true;
-                    EXPECT_EQ(d.DBGridEh1->rows().rowCount(), 2);
-                    d.DBGridEh1->view()->setCurrentIndex(d.DBGridEh1->model()->index(k.pick, 0));
-                    d.btnCancel->click();
-                });
-            auto *goods = qobject_cast<QLineEdit *>(w->headControls.value(u"GoodsName"_qs));
-            goods->setText(k.goods);
-            emit goods->editingFinished();
-            EXPECT_EQ(chooser, k.pick >= 0);
-            EXPECT_EQ(describe(w->document(), u"Quantity"_qs), k.parts);
-            QStringList head;
-            for (const QString &column : {u"Quantity"_qs, u"Price"_qs, u"Amount"_qs, u"ColorId"_qs, u"SizeId"_qs})
-                head << text(w->document().head().get(column));
-            EXPECT_EQ(head.join(u' '), k.head);
-        }
-    }
-
-    // The finished quantity scales every part and colour-size row from the quantity last seen; 0 is refused and
-    // leaves the parts and the quantity remembered. The title and labels follow assembly or dismantling, and the
-    // assembly saves with the parts' cost.
-    TEST_F(StockWindows, AssemblyScalesPartsAndFollowsItsDirection)
-    {
-        colourSizeGroups(c);
-        c.exec(u"update B_Goods set CPrice = 10 where GoodsId = 2"_qs);
-        BillContext context;
-        context.operatorName = session.operatorName;
-        Bill init = billHead(0, 1);
-        init.head.remove(u"SupplierId"_qs);
-        init.lines.push_back(billLine(1, "100", "2.5"));
-        init.lines.push_back(billLine(2, "100", "10", {{1, 1, "50"}, {2, 2, "50"}}));
-        ASSERT_TRUE(SaveBill(c, *findBillKind(u"InitStock"_qs), init, context).ok);
+// The finished goods of an assembly bring the parts of their model: one model at once, several through the
+// chooser (where "取消" takes the highlighted one too), none leaving the parts and quantity 1 at the goods' cost;
+// the colour and size become members of the goods' groups.
+TEST_F(StockWindows, AssemblyFillsPartsFromItsModel)
+{
+    colourSizeGroups(c);
+    c.exec(u"update B_Goods set CPrice = 10 where GoodsId = 2"_qs);
+    BillContext context;
+    context.operatorName = session.operatorName;
+    const auto model = [&](qint64 goods, const char *quantity, std::vector<BillLine> parts) {
         Bill m;
         m.head.set(u"BillDate"_qs, QDate::currentDate());
-        m.head.set(u"GoodsId"_qs, qint64(5));
-        m.head.set(u"Quantity"_qs, Decimal(2));
+        m.head.set(u"GoodsId"_qs, goods);
+        m.head.set(u"Quantity"_qs, *Decimal::parse(QString::fromLatin1(quantity)));
         m.head.set(u"ColorId"_qs, qint64(-1));
         m.head.set(u"SizeId"_qs, qint64(-1));
-        m.lines = {billLine(1, "2", "0"), billLine(2, "2", "0", {{1, 1, "1"}, {2, 2, "1"}})};
-        ASSERT_TRUE(SaveBill(c, *findBillKind(u"MMaterial"_qs), m, context).ok);
+        m.lines = std::move(parts);
+        const BillOutcome o = SaveBill(c, *findBillKind(u"MMaterial"_qs), m, context);
+        EXPECT_TRUE(o.ok) << qPrintable(o.message);
+    };
+    model(5, "2", {billLine(1, "2", "0"), billLine(2, "2", "0", {{1, 1, "1"}, {2, 2, "1"}})});
+    model(4, "1", {billLine(1, "3", "0")});
+    model(4, "0", {billLine(1, "4", "0")});
 
+    struct Case
+    {
+        QString goods;
+        int pick; // the chooser's row, -1 when no chooser opens
+        QString parts; // "code:quantity…" of the lines and their colour-size rows
+        QString head; // Quantity Price Amount ColorId SizeId
+    };
+    const Case cases[] = {
+        {u"00005"_qs, -1, u"00001:2 00002:2 1/1=1 2/2=1"_qs, u"2 12.5 25 -1 -1"_qs},
+        {u"00004"_qs, 1, u"00001:4"_qs, u"1 10 10 1 1"_qs},
+        {u"00001"_qs, -1, u"00003:0"_qs, u"1 2.5  -1 -1"_qs},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.goods.toStdString());
         auto w = fromMenu(u"frmCombine"_qs);
         w->action(CommonAction::acNew)->trigger();
         w->document().head().set(u"StoreId"_qs, qint64(1));
+        typeCell(*w, 0, u"Code"_qs, u"00003"_qs);
+        bool chooser = false;
+        if (k.pick >= 0)
+            onNextDialog<TfrmSelectCombineModel>([&](TfrmSelectCombineModel &d) {
+                chooser = true;
+                EXPECT_EQ(d.DBGridEh1->rows().rowCount(), 2);
+                d.DBGridEh1->view()->setCurrentIndex(d.DBGridEh1->model()->index(k.pick, 0));
+                d.btnCancel->click();
+            });
         auto *goods = qobject_cast<QLineEdit *>(w->headControls.value(u"GoodsName"_qs));
-        goods->setText(u"00005"_qs);
+        goods->setText(k.goods);
         emit goods->editingFinished();
-        auto *quantity = qobject_cast<QLineEdit *>(w->headControls.value(u"Quantity"_qs));
-        struct Step
-        {
-            QString typed, message, parts, amount;
-        };
-        const Step steps[] = {
-            {u"5"_qs, {}, u"00001:5 00002:5 1/1=2.5 2/2=2.5"_qs, u"62.5"_qs},
-            {u"0"_qs, msg::CombineQtyZero, u"00001:5 00002:5 1/1=2.5 2/2=2.5"_qs, u"62.5"_qs},
-            {u"10"_qs, {}, u"00001:10 00002:10 1/1=5 2/2=5"_qs, u"125"_qs},
-        };
-        for (const Step &k : steps) {
-            SCOPED_TRACE(k.typed.toStdString());
-            sink.messages.clear();
-            quantity->setText(k.typed);
-            emit quantity->editingFinished();
-            EXPECT_EQ(sink.texts(), k.message.isEmpty() ? QStringList {} : QStringList {k.message});
-            EXPECT_EQ(describe(w->document(), u"Quantity"_qs), k.parts);
-            EXPECT_EQ(toDecimal(w->document().head().get(u"Amount"_qs)).normalized().toString(), k.amount);
-        }
-
-        const auto label = [&](const QString &column) { return w->pnlHead->findChild<QLabel *>(u"lbl"_qs + column); };
-        auto *isCombine = qobject_cast<QCheckBox *>(w->headControls.value(u"IsCombine"_qs));
-        ASSERT_NE(isCombine, nullptr);
-        struct Direction
-        {
-            bool ticked;
-            QString title, quantityLabel;
-        };
-        for (const Direction &d : {Direction {false, msg::CombineDismantle, msg::CombineDismantleQty},
-                 Direction {true, msg::CombineAssemble, msg::CombineAssembleQty}}) {
-            if (isCombine->isChecked() != d.ticked)
-                isCombine->click();
-            EXPECT_EQ(w->Label3->text(), d.title);
-            EXPECT_EQ(label(u"GoodsName"_qs)->text(), d.title + u"："_qs);
-            EXPECT_EQ(label(u"Quantity"_qs)->text(), d.quantityLabel + u"："_qs);
-        }
-        sink.messages.clear();
-        w->action(CommonAction::acSave)->trigger();
-        EXPECT_EQ(sink.texts(), QStringList {});
-        ASSERT_EQ(w->state(), TfrmBillBase::Browsing);
-        EXPECT_EQ(value(u"select trim_scale(Quantity) || ' ' || trim_scale(Amount) from D_Combine"_qs), u"10 125"_qs);
-        EXPECT_EQ(value(u"select trim_scale(Quantity) from D_Stock where GoodsId = 5 and StoreId = 1"_qs), u"10"_qs);
-        EXPECT_EQ(replayMismatches(c), QStringList {});
+        EXPECT_EQ(chooser, k.pick >= 0);
+        EXPECT_EQ(describe(w->document(), u"Quantity"_qs), k.parts);
+        QStringList head;
+        for (const QString &column : {u"Quantity"_qs, u"Price"_qs, u"Amount"_qs, u"ColorId"_qs, u"SizeId"_qs})
+            head << text(w->document().head().get(column));
+        EXPECT_EQ(head.join(u' '), k.head);
     }
+}
+
+// The finished quantity scales every part and colour-size row from the quantity last seen; 0 is refused and
+// leaves the parts and the quantity remembered. The title and labels follow assembly or dismantling, and the
+// assembly saves with the parts' cost.
+TEST_F(StockWindows, AssemblyScalesPartsAndFollowsItsDirection)
+{
+    colourSizeGroups(c);
+    c.exec(u"update B_Goods set CPrice = 10 where GoodsId = 2"_qs);
+    BillContext context;
+    context.operatorName = session.operatorName;
+    Bill init = billHead(0, 1);
+    init.head.remove(u"SupplierId"_qs);
+    init.lines.push_back(billLine(1, "100", "2.5"));
+    init.lines.push_back(billLine(2, "100", "10", {{1, 1, "50"}, {2, 2, "50"}}));
+    ASSERT_TRUE(SaveBill(c, *findBillKind(u"InitStock"_qs), init, context).ok);
+    Bill m;
+    m.head.set(u"BillDate"_qs, QDate::currentDate());
+    m.head.set(u"GoodsId"_qs, qint64(5));
+    m.head.set(u"Quantity"_qs, Decimal(2));
+    m.head.set(u"ColorId"_qs, qint64(-1));
+    m.head.set(u"SizeId"_qs, qint64(-1));
+    m.lines = {billLine(1, "2", "0"), billLine(2, "2", "0", {{1, 1, "1"}, {2, 2, "1"}})};
+    ASSERT_TRUE(SaveBill(c, *findBillKind(u"MMaterial"_qs), m, context).ok);
+
+    auto w = fromMenu(u"frmCombine"_qs);
+    w->action(CommonAction::acNew)->trigger();
+    w->document().head().set(u"StoreId"_qs, qint64(1));
+    auto *goods = qobject_cast<QLineEdit *>(w->headControls.value(u"GoodsName"_qs));
+    goods->setText(u"00005"_qs);
+    emit goods->editingFinished();
+    auto *quantity = qobject_cast<QLineEdit *>(w->headControls.value(u"Quantity"_qs));
+    struct Step
+    {
+        QString typed, message, parts, amount;
+    };
+    const Step steps[] = {
+        {u"5"_qs, {}, u"00001:5 00002:5 1/1=2.5 2/2=2.5"_qs, u"62.5"_qs},
+        {u"0"_qs, msg::CombineQtyZero, u"00001:5 00002:5 1/1=2.5 2/2=2.5"_qs, u"62.5"_qs},
+        {u"10"_qs, {}, u"00001:10 00002:10 1/1=5 2/2=5"_qs, u"125"_qs},
+    };
+    for (const Step &k : steps) {
+        SCOPED_TRACE(k.typed.toStdString());
+        sink.messages.clear();
+        quantity->setText(k.typed);
+        emit quantity->editingFinished();
+        EXPECT_EQ(sink.texts(), k.message.isEmpty() ? QStringList {} : QStringList {k.message});
+        EXPECT_EQ(describe(w->document(), u"Quantity"_qs), k.parts);
+        EXPECT_EQ(toDecimal(w->document().head().get(u"Amount"_qs)).normalized().toString(), k.amount);
+    }
+
+    const auto label = [&](const QString &column) { return w->pnlHead->findChild<QLabel *>(u"lbl"_qs + column); };
+    auto *isCombine = qobject_cast<QCheckBox *>(w->headControls.value(u"IsCombine"_qs));
+    ASSERT_NE(isCombine, nullptr);
+    struct Direction
+    {
+        bool ticked;
+        QString title, quantityLabel;
+    };
+    for (const Direction &d : {Direction {false, msg::CombineDismantle, msg::CombineDismantleQty},
+             Direction {true, msg::CombineAssemble, msg::CombineAssembleQty}}) {
+        if (isCombine->isChecked() != d.ticked)
+            isCombine->click();
+        EXPECT_EQ(w->Label3->text(), d.title);
+        EXPECT_EQ(label(u"GoodsName"_qs)->text(), d.title + u"："_qs);
+        EXPECT_EQ(label(u"Quantity"_qs)->text(), d.quantityLabel + u"："_qs);
+    }
+    sink.messages.clear();
+    w->action(CommonAction::acSave)->trigger();
+    EXPECT_EQ(sink.texts(), QStringList {});
+    ASSERT_EQ(w->state(), TfrmBillBase::Browsing);
+    EXPECT_EQ(value(u"select trim_scale(Quantity) || ' ' || trim_scale(Amount) from D_Combine"_qs), u"10 125"_qs);
+    EXPECT_EQ(value(u"select trim_scale(Quantity) from D_Stock where GoodsId = 5 and StoreId = 1"_qs), u"10"_qs);
+    EXPECT_EQ(replayMismatches(c), QStringList {});
+}

@@ -257,23 +257,24 @@ QDialog *TfrmCheckStock::uncountedList()
     return stockList(msg::CheckUncountedCaption, RowSet::fromResult(r));
 }
 
-TfrmOptionsA_Chk::TfrmOptionsA_Chk(QWidget *owner)
+CheckOptionsDialog::CheckOptionsDialog(
+    const QString &prompt, const QString &groupTitle, const QString &first, const QString &second, QWidget *owner)
     : QDialog(owner)
-    , rbAdd(new QRadioButton(msg::CheckAddUp, this))
-    , rbReplace(new QRadioButton(msg::CheckOverwrite, this))
+    , rbFirst(new QRadioButton(first, this))
+    , rbSecond(new QRadioButton(second, this))
     , btnOK(new QPushButton(u"确定"_qs, this))
     , btnCancel(new QPushButton(u"取消"_qs, this))
 {
-    setObjectName(u"TfrmOptionsA_Chk"_qs);
     setWindowTitle(msg::CheckOptionsCaption);
-    rbAdd->setChecked(true);
+    rbFirst->setChecked(true);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(msg::CheckSameGoods, this));
-    auto *group = new QGroupBox(this);
+    if (!prompt.isEmpty())
+        layout->addWidget(new QLabel(prompt, this));
+    auto *group = new QGroupBox(groupTitle, this);
     group->setObjectName(u"rgrpCheckOptions"_qs);
     auto *choices = new QVBoxLayout(group);
-    choices->addWidget(rbAdd);
-    choices->addWidget(rbReplace);
+    choices->addWidget(rbFirst);
+    choices->addWidget(rbSecond);
     layout->addWidget(group);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -281,10 +282,16 @@ TfrmOptionsA_Chk::TfrmOptionsA_Chk(QWidget *owner)
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
     connect(btnOK, &QPushButton::clicked, this, [this] {
-        Choice = rbReplace->isChecked() ? 1 : 0;
+        Choice = rbSecond->isChecked() ? 1 : 0;
         accept();
     });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TfrmOptionsA_Chk::TfrmOptionsA_Chk(QWidget *owner)
+    : CheckOptionsDialog(msg::CheckSameGoods, {}, msg::CheckAddUp, msg::CheckOverwrite, owner)
+{
+    setObjectName(u"TfrmOptionsA_Chk"_qs);
 }
 
 TfrmStockList::TfrmStockList(const QString &caption, RowSet rows, bool costVisible, QWidget *owner)
@@ -365,29 +372,7 @@ TfrmSelectCheck::TfrmSelectCheck(Connection &connection, QWidget *owner)
 }
 
 TfrmOptionsB_Chk::TfrmOptionsB_Chk(QWidget *owner)
-    : QDialog(owner)
-    , rbPartial(new QRadioButton(msg::CheckPartial, this))
-    , rbFull(new QRadioButton(msg::CheckFull, this))
-    , btnOK(new QPushButton(u"确定"_qs, this))
-    , btnCancel(new QPushButton(u"取消"_qs, this))
+    : CheckOptionsDialog({}, u"盘点方式选择"_qs, msg::CheckPartial, msg::CheckFull, owner)
 {
     setObjectName(u"TfrmOptionsB_Chk"_qs);
-    setWindowTitle(msg::CheckOptionsCaption);
-    rbPartial->setChecked(true);
-    auto *group = new QGroupBox(u"盘点方式选择"_qs, this);
-    auto *choices = new QVBoxLayout(group);
-    choices->addWidget(rbPartial);
-    choices->addWidget(rbFull);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(group);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
-    connect(btnOK, &QPushButton::clicked, this, [this] {
-        Choice = rbFull->isChecked() ? 1 : 0;
-        accept();
-    });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

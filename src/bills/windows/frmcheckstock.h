@@ -52,16 +52,28 @@ private:
     QDialog *stockList(const QString &caption, tamsa::RowSet rows);
 };
 
-// "选择操作方式" when a goods is counted twice: Choice 0 adds to the earlier count, 1 replaces it, -1 cancelled.
-class TfrmOptionsA_Chk : public QDialog
+// "选择操作方式": two exclusive choices under a prompt or a group title, 确定 and 取消; Choice is 0 or 1 for the one
+// taken, -1 when cancelled.
+class CheckOptionsDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    CheckOptionsDialog(
+        const QString &prompt, const QString &groupTitle, const QString &first, const QString &second, QWidget *owner);
+
+    QRadioButton *rbFirst, *rbSecond;
+    QPushButton *btnOK, *btnCancel;
+    int Choice = -1;
+};
+
+// When a goods is counted twice: 0 adds to the earlier count, 1 replaces it.
+class TfrmOptionsA_Chk : public CheckOptionsDialog
 {
     Q_OBJECT
 public:
     explicit TfrmOptionsA_Chk(QWidget *owner = nullptr);
 
-    QRadioButton *rbAdd, *rbReplace;
-    QPushButton *btnOK, *btnCancel;
-    int Choice = -1;
+    QRadioButton *rbAdd = rbFirst, *rbReplace = rbSecond;
 };
 
 // A read-only list of count lines (goods, book and counted quantity, difference, cost), cost columns masked
@@ -91,14 +103,12 @@ public:
     QString TypeCode;
 };
 
-// "选择操作方式": a partial or a full count; Choice is -1 when cancelled.
-class TfrmOptionsB_Chk : public QDialog
+// How to audit: 0 a partial count, 1 a full one.
+class TfrmOptionsB_Chk : public CheckOptionsDialog
 {
     Q_OBJECT
 public:
     explicit TfrmOptionsB_Chk(QWidget *owner = nullptr);
 
-    QRadioButton *rbPartial, *rbFull;
-    QPushButton *btnOK, *btnCancel;
-    int Choice = -1;
+    QRadioButton *rbPartial = rbFirst, *rbFull = rbSecond;
 };
