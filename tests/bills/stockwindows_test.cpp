@@ -63,6 +63,17 @@ protected:
     ~StockWindows() override { setQuestionAnswerer(previousAnswerer); }
 
     // The window of `module` as its menu item opens it.
+    // Opening stock of `lines` in `store`, saved through the engine.
+    void initialStock(qint64 store, std::vector<BillLine> lines)
+    {
+        Bill init = billHead(0, store);
+        init.head.remove(u"SupplierId"_qs);
+        init.lines = std::move(lines);
+        BillContext context;
+        context.operatorName = session.operatorName;
+        ASSERT_TRUE(SaveBill(c, *findBillKind(u"InitStock"_qs), init, context).ok);
+    }
+
     std::unique_ptr<TfrmBill> fromMenu(const QString &module)
     {
         const MenuItem *item = findMenuItem(module);
@@ -249,12 +260,7 @@ TEST_F(StockWindows, EveryDocumentOpensFromItsMenuItemAndSavesABill)
 // unaudited count refused for delete, the audit posting the difference, and a second start allowed again.
 TEST_F(StockWindows, CountStartsSavesAndAudits)
 {
-    Bill init = billHead(0, 1);
-    init.head.remove(u"SupplierId"_qs);
-    init.lines.push_back(billLine(1, "10", "2.5"));
-    BillContext context;
-    context.operatorName = session.operatorName;
-    ASSERT_TRUE(SaveBill(c, *findBillKind(u"InitStock"_qs), init, context).ok);
+    ASSERT_NO_FATAL_FAILURE(initialStock(1, {billLine(1, "10", "2.5")}));
 
     auto w = fromMenu(u"frmCheck"_qs);
     auto *count = qobject_cast<TfrmCheckStock *>(w.get());
@@ -337,10 +343,7 @@ TEST_F(StockWindows, TransferTakesADistribution)
 {
     BillContext context;
     context.operatorName = session.operatorName;
-    Bill init = billHead(0, 1);
-    init.head.remove(u"SupplierId"_qs);
-    init.lines.push_back(billLine(1, "10", "2.5"));
-    ASSERT_TRUE(SaveBill(c, *findBillKind(u"InitStock"_qs), init, context).ok);
+    ASSERT_NO_FATAL_FAILURE(initialStock(1, {billLine(1, "10", "2.5")}));
     Bill plan;
     plan.head.set(u"BillDate"_qs, QDate::currentDate());
     plan.head.set(u"OutStoreId"_qs, qint64(1));
@@ -430,12 +433,7 @@ TEST_F(StockWindows, Refusals)
 // type's direction.
 TEST_F(StockWindows, DrawWarningAndInOutDirection)
 {
-    BillContext context;
-    context.operatorName = session.operatorName;
-    Bill init = billHead(0, 1);
-    init.head.remove(u"SupplierId"_qs);
-    init.lines.push_back(billLine(1, "5", "2.5"));
-    ASSERT_TRUE(SaveBill(c, *findBillKind(u"InitStock"_qs), init, context).ok);
+    ASSERT_NO_FATAL_FAILURE(initialStock(1, {billLine(1, "5", "2.5")}));
 
     auto draw = fromMenu(u"frmDrawItem"_qs);
     draw->action(CommonAction::acNew)->trigger();
@@ -466,12 +464,7 @@ TEST_F(StockWindows, DrawWarningAndInOutDirection)
 // store holds with each shop's stock, the quantity typed for a shop is stored as its per-shop row and shown again.
 TEST_F(StockWindows, DistributionShopsAndProposal)
 {
-    BillContext context;
-    context.operatorName = session.operatorName;
-    Bill init = billHead(0, 1);
-    init.head.remove(u"SupplierId"_qs);
-    init.lines.push_back(billLine(1, "10", "2.5"));
-    ASSERT_TRUE(SaveBill(c, *findBillKind(u"InitStock"_qs), init, context).ok);
+    ASSERT_NO_FATAL_FAILURE(initialStock(1, {billLine(1, "10", "2.5")}));
 
     auto w = fromMenu(u"frmMoveShop"_qs);
     auto *shop = qobject_cast<TfrmMoveShop *>(w.get());
@@ -623,12 +616,7 @@ TEST_F(StockWindows, DistributionChoosesColoursAndSizesOfTheGoods)
                  "insert into B_SGroup (SGroupId, Name) values (7, '一码');"
                  "insert into B_SGroupDetail values (7, 2);"
                  "update B_Goods set CGroupId = 7, SGroupId = 7 where GoodsId = 2;"_qs);
-    BillContext context;
-    context.operatorName = session.operatorName;
-    Bill init = billHead(0, 2);
-    init.head.remove(u"SupplierId"_qs);
-    init.lines.push_back(billLine(2, "6", "10", {{2, 2, "6"}}));
-    ASSERT_TRUE(SaveBill(c, *findBillKind(u"InitStock"_qs), init, context).ok);
+    ASSERT_NO_FATAL_FAILURE(initialStock(2, {billLine(2, "6", "10", {{2, 2, "6"}})}));
 
     auto w = fromMenu(u"frmMoveShop"_qs);
     auto *shop = qobject_cast<TfrmMoveShop *>(w.get());
@@ -753,12 +741,7 @@ void typeMatrix(const QList<std::tuple<qint64, qint64, QString>> &cells, const s
 TEST_F(StockWindows, CountMatrixEditsTheCountedQuantity)
 {
     colourSizeGroups(c);
-    Bill init = billHead(0, 1);
-    init.head.remove(u"SupplierId"_qs);
-    init.lines.push_back(billLine(2, "5", "2", {{1, 1, "3"}, {2, 2, "2"}}));
-    BillContext context;
-    context.operatorName = session.operatorName;
-    ASSERT_TRUE(SaveBill(c, *findBillKind(u"InitStock"_qs), init, context).ok);
+    ASSERT_NO_FATAL_FAILURE(initialStock(1, {billLine(2, "5", "2", {{1, 1, "3"}, {2, 2, "2"}})}));
 
     auto w = fromMenu(u"frmCheck"_qs);
     auto *count = qobject_cast<TfrmCheckStock *>(w.get());
@@ -856,13 +839,7 @@ TEST_F(StockWindows, CountSameGoodsTwice)
 // without the right to see cost prices, the cost and the amount are masked.
 TEST_F(StockWindows, CountLists)
 {
-    Bill init = billHead(0, 1);
-    init.head.remove(u"SupplierId"_qs);
-    init.lines.push_back(billLine(1, "10", "2.5"));
-    init.lines.push_back(billLine(5, "3", "4"));
-    BillContext context;
-    context.operatorName = session.operatorName;
-    ASSERT_TRUE(SaveBill(c, *findBillKind(u"InitStock"_qs), init, context).ok);
+    ASSERT_NO_FATAL_FAILURE(initialStock(1, {billLine(1, "10", "2.5"), billLine(5, "3", "4")}));
     auto w = fromMenu(u"frmCheck"_qs);
     auto *count = qobject_cast<TfrmCheckStock *>(w.get());
     ASSERT_NE(count, nullptr);
@@ -981,11 +958,8 @@ TEST_F(StockWindows, AssemblyScalesPartsAndFollowsItsDirection)
     c.exec(u"update B_Goods set CPrice = 10 where GoodsId = 2"_qs);
     BillContext context;
     context.operatorName = session.operatorName;
-    Bill init = billHead(0, 1);
-    init.head.remove(u"SupplierId"_qs);
-    init.lines.push_back(billLine(1, "100", "2.5"));
-    init.lines.push_back(billLine(2, "100", "10", {{1, 1, "50"}, {2, 2, "50"}}));
-    ASSERT_TRUE(SaveBill(c, *findBillKind(u"InitStock"_qs), init, context).ok);
+    ASSERT_NO_FATAL_FAILURE(
+        initialStock(1, {billLine(1, "100", "2.5"), billLine(2, "100", "10", {{1, 1, "50"}, {2, 2, "50"}})}));
     Bill m;
     m.head.set(u"BillDate"_qs, QDate::currentDate());
     m.head.set(u"GoodsId"_qs, qint64(5));
