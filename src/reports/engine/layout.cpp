@@ -1,13 +1,10 @@
 #include "layout.h"
 
-#include "barcode.h"
 #include "expression.h"
+#include "layoutobjects.h"
 #include "messages.h"
 
-#include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QHash>
-#include <QTextLayout>
 
 #include <cmath>
 
@@ -16,39 +13,6 @@
 #include <numeric>
 
 namespace tamsa::reports {
-
-QString reportFontFamily(const QString &family)
-{
-    static const QStringList windowsNames {u"宋体"_qs, u"SimSun"_qs, u"新宋体"_qs, u"NSimSun"_qs, u"黑体"_qs,
-        u"SimHei"_qs, u"仿宋"_qs, u"楷体"_qs, u"微软雅黑"_qs, u"Microsoft YaHei"_qs, u"Arial"_qs, u"Tahoma"_qs};
-    static const QString cjk = [] {
-        const QStringList families = QFontDatabase::families();
-        for (const QString &c : {u"WenQuanYi Zen Hei"_qs, u"Noto Sans CJK SC"_qs, u"Noto Serif CJK SC"_qs})
-            if (families.contains(c))
-                return c;
-        return QString();
-    }();
-    static QHash<QString, QString> cache;
-    if (const auto it = cache.constFind(family); it != cache.constEnd())
-        return *it;
-    QString chosen = family;
-    if (family.isEmpty() || windowsNames.contains(family, Qt::CaseInsensitive) || !QFontDatabase::hasFamily(family))
-        chosen = cjk.isEmpty() ? family : cjk;
-    cache.insert(family, chosen);
-    return chosen;
-}
-
-QFont reportFont(const FontSpec &spec)
-{
-    QFont f(reportFontFamily(spec.family));
-    f.setPixelSize(std::max(1, int(std::lround(spec.size * 10))));
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
-    f.setHintingPreference(QFont::PreferNoHinting);
-    f.setKerning(false);
-    return f;
-}
 
 QStringList PreparedReport::pageTexts(int page) const
 {
@@ -73,99 +37,6 @@ QStringList PreparedReport::pageTexts(int page) const
 namespace {
 
 constexpr double Padding = 0.5; // mm inside text objects, left and right
-constexpr double MmPerUnit = 25.4 / 720.0;
-
-// Text measured with the report fonts. Metrics and the widths of the texts met so far are kept per font: a report
-// repeats its names and values on many rows, and the page count's second pass measures everything again.
-class FontMeasure final : public TextMeasure
-{
-public:
-    double lineHeight(const FontSpec &spec) override { return metrics(spec).lineHeight; }
-
-    QStringList lines(const QString &text, const FontSpec &spec, double widthMm, bool wrap) override
-    {
-        Metrics &m = metrics(spec);
-        const double width = std::max(0.0, widthMm) / MmPerUnit;
-        if (!text.contains(u'\n')) {
-            QString para = text;
-            if (para.endsWith(u'\r'))
-                para.chop(1);
-            if (!wrap || para.isEmpty() || m.advance(para) <= width)
-                return QStringList {para};
-            return wrapped(para, m, width);
-        }
-        QStringList out;
-        const QStringList paragraphs = text.split(u'\n');
-        for (QString para : paragraphs) {
-            if (para.endsWith(u'\r'))
-                para.chop(1);
-            if (!wrap || para.isEmpty() || m.advance(para) <= width) {
-                out << para;
-                continue;
-            }
-            out << wrapped(para, m, width);
-        }
-        return out;
-    }
-
-private:
-    struct Metrics
-    {
-        FontSpec spec;
-        QFont font;
-        QFontMetricsF fm;
-        double lineHeight; // mm
-        QHash<QString, double> advances;
-        QHash<QString, QStringList> wraps; // width + '\x1f' + text
-
-        double advance(const QString &text)
-        {
-            auto it = advances.constFind(text);
-            if (it == advances.constEnd())
-                it = advances.insert(text, fm.horizontalAdvance(text));
-            return *it;
-        }
-    };
-
-    static QStringList wrapped(const QString &para, Metrics &m, double width)
-    {
-        const QString key = QString::number(width, 'g', 17) + u'\x1f' + para;
-        auto it = m.wraps.constFind(key);
-        if (it == m.wraps.constEnd())
-            it = m.wraps.insert(key, wrap(para, m, width));
-        return *it;
-    }
-
-    static QStringList wrap(const QString &para, const Metrics &m, double width)
-    {
-        QStringList out;
-        QTextLayout layout(para, m.font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            out << para.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
-        return out;
-    }
-
-    Metrics &metrics(const FontSpec &spec)
-    {
-        // A template uses a handful of fonts.
-        for (const std::unique_ptr<Metrics> &m : m_fonts)
-            if (m->spec == spec)
-                return *m;
-        const QFont f = reportFont(spec);
-        const QFontMetricsF fm(f);
-        m_fonts.push_back(std::make_unique<Metrics>(Metrics {spec, f, fm, fm.lineSpacing() * MmPerUnit, {}, {}}));
-        return *m_fonts.back();
-    }
-
-    std::vector<std::unique_ptr<Metrics>> m_fonts;
-};
 
 struct SetState
 {
@@ -580,7 +451,7 @@ private:
                 m.height = std::max(m.height, o.y + std::max(o.height, lines.size() * lineHeight + 0.4));
                 m.lines[size_t(i)] = std::move(lines);
             } else if (o.type == ObjectType::CrossTab) {
-                m.height = std::max(m.height, o.y + crossTabHeight(o));
+                m.height = std::max(m.height, o.y + crossTableHeight(o, crossData(o)));
             }
         }
         return m;
@@ -648,7 +519,7 @@ private:
                 emitBarcode(page, item, o);
                 continue;
             case ObjectType::CrossTab:
-                emitCrossTab(page, item, o);
+                appendCrossTable(page.items, item, o, crossData(o), m_measure.lineHeight(o.font));
                 continue;
             }
             page.items.append(item);
@@ -657,35 +528,12 @@ private:
         return height;
     }
 
-    static void setFrame(PreparedItem &item, const ReportObject &o)
-    {
-        item.fill = o.fill;
-        item.frameSides = o.frameSides;
-        item.frameWidth = o.frameWidth;
-        item.frameColor = o.frameColor;
-    }
-
     QImage picture(const ReportObject &o)
     {
         auto it = m_pictures.find(&o);
         if (it == m_pictures.end())
             it = m_pictures.insert(&o, QImage::fromData(o.picture));
         return *it;
-    }
-
-    QString formatValue(const Value &v, const QString &format)
-    {
-        if (isMasked(v))
-            return MaskText;
-        if (!format.isEmpty()) {
-            if (const auto *d = std::get_if<Decimal>(&v))
-                return formatNumber(format, *d);
-            if (const auto *d = std::get_if<QDate>(&v))
-                return formatDateTime(format, QDateTime(*d, QTime(0, 0)));
-            if (const auto *d = std::get_if<QDateTime>(&v))
-                return formatDateTime(format, *d);
-        }
-        return toText(v);
     }
 
     const QList<TextPart> &compiled(const ReportObject &o)
@@ -735,158 +583,31 @@ private:
         return *it ? evaluate(**it, *this) : Value();
     }
 
-    void emitBarcode(PreparedPage &page, PreparedItem item, const ReportObject &o)
+    void emitBarcode(PreparedPage &page, const PreparedItem &item, const ReportObject &o)
     {
-        const Value v = evalExpression(o.expression);
-        const QString data = toText(v);
-        const double lineHeight = m_measure.lineHeight(o.font);
-        const double textHeight = o.showText ? lineHeight : 0;
-        item.kind = PreparedItem::Bars;
-        BarcodeSymbol symbol;
-        if (!isMasked(v))
-            symbol = encodeBarcode(o.symbology, data);
-        item.barcodeText = symbol.ok ? symbol.text : QString();
-        if (!symbol.ok && !data.isEmpty() && !isMasked(v)) {
-            const QString w = msg::BarcodeFailed.arg(data, symbol.error);
-            if (!m_warnings.contains(w))
-                m_warnings << w;
-        }
-        if (symbol.ok && symbol.width > 0 && symbol.height > 0) {
-            const double barsHeight = std::max(1.0, o.height - textHeight);
-            double sx = o.width / symbol.width, sy = barsHeight / symbol.height;
-            if (symbol.twoDimensional)
-                sx = sy = std::min(sx, sy);
-            for (const QRectF &r : symbol.bars)
-                item.bars.append(QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy));
-        }
-        page.items.append(item);
-        if (o.showText && !symbol.twoDimensional) {
-            PreparedItem text;
-            text.kind = PreparedItem::Text;
-            text.bandName = item.bandName;
-            text.objectName = item.objectName;
-            text.rect = QRectF(item.rect.left(), item.rect.top() + o.height - textHeight, o.width, textHeight);
-            text.lines = QStringList {isMasked(v) ? MaskText : (symbol.ok ? symbol.text : data)};
-            text.font = o.font;
-            text.align = HAlign::Center;
-            text.lineHeight = lineHeight;
-            page.items.append(text);
-        }
+        QString warning;
+        page.items.append(barcodeItems(item, o, evalExpression(o.expression), m_measure.lineHeight(o.font), &warning));
+        if (!warning.isEmpty() && !m_warnings.contains(warning))
+            m_warnings << warning;
     }
 
-    struct Cross
+    CrossTable crossData(const ReportObject &o)
     {
-        QStringList rows, columns;
-        QHash<QString, Value> cells; // row + '\x1f' + column
-        QHash<QString, Value> rowTotals, columnTotals;
-        Value total;
-    };
-
-    static void add(Value &target, const Value &v)
-    {
-        if (isMasked(target) || isMasked(v)) {
-            target = Masked {};
-            return;
-        }
-        if (isNullValue(v))
-            return;
-        target = toNumber(target).value_or(Decimal()) + toNumber(v).value_or(Decimal());
-    }
-
-    Cross crossData(const ReportObject &o)
-    {
-        Cross c;
         SetState *s = setFor(o.dataSet);
         if (!s)
-            return c;
+            return {};
         const int rf = s->set->fieldIndex(o.rowField), cf = s->set->fieldIndex(o.columnField),
                   vf = s->set->fieldIndex(o.valueField), lf = s->set->fieldIndex(o.linkField);
         if (rf < 0 || cf < 0 || vf < 0) {
             warn(o.dataSet + u'.' + (rf < 0 ? o.rowField : cf < 0 ? o.columnField : o.valueField));
-            return c;
+            return {};
         }
-        QString link;
         const bool linked = lf >= 0 && !o.masterField.isEmpty();
-        if (linked)
-            link = toText(name(QString(), o.masterField));
+        const QString link = linked ? toText(name(QString(), o.masterField)) : QString();
         const FieldRight right = s->set->fieldRight(vf);
         const bool masked
             = (right == FieldRight::CostPrice && !m_costVisible) || (right == FieldRight::Price && !m_priceVisible);
-        for (const int r : std::as_const(s->order)) {
-            if (linked && toText(fromSql(s->set->value(r, lf))) != link)
-                continue;
-            const QString rk = toText(fromSql(s->set->value(r, rf)));
-            const QString ck = toText(fromSql(s->set->value(r, cf)));
-            const Value v = masked ? Value(Masked {}) : fromSql(s->set->value(r, vf));
-            if (!c.rows.contains(rk))
-                c.rows << rk;
-            if (!c.columns.contains(ck))
-                c.columns << ck;
-            add(c.cells[rk + u'\x1f' + ck], v);
-            add(c.rowTotals[rk], v);
-            add(c.columnTotals[ck], v);
-            add(c.total, v);
-        }
-        return c;
-    }
-
-    double crossTabHeight(const ReportObject &o)
-    {
-        const Cross c = crossData(o);
-        return (1 + c.rows.size() + (o.columnTotals ? 1 : 0)) * o.cellHeight;
-    }
-
-    void emitCrossTab(PreparedPage &page, const PreparedItem &base, const ReportObject &o)
-    {
-        const Cross c = crossData(o);
-        const double lineHeight = m_measure.lineHeight(o.font);
-        const auto cell = [&](double x, double y, double w, const QString &text, HAlign align, bool bold) {
-            PreparedItem i = base;
-            i.kind = PreparedItem::Text;
-            i.rect = QRectF(base.rect.left() + x, base.rect.top() + y, w, o.cellHeight);
-            i.lines = QStringList {text};
-            i.font = o.font;
-            i.font.bold = bold;
-            i.align = align;
-            i.lineHeight = lineHeight;
-            i.frameSides = FrameAll;
-            i.frameWidth = o.frameWidth;
-            i.frameColor = o.frameColor;
-            i.fill = bold ? o.fill : QColor();
-            page.items.append(i);
-        };
-        const auto number = [&](const Value &v) { return isNullValue(v) ? QString() : formatValue(v, o.format); };
-        const QString totalText = u"合计"_qs;
-        double x = o.headerWidth;
-        cell(0, 0, o.headerWidth, o.columnTitle, HAlign::Center, true);
-        for (const QString &col : c.columns) {
-            cell(x, 0, o.cellWidth, col, HAlign::Center, true);
-            x += o.cellWidth;
-        }
-        if (o.rowTotals)
-            cell(x, 0, o.cellWidth, totalText, HAlign::Center, true);
-        double y = o.cellHeight;
-        for (const QString &row : c.rows) {
-            cell(0, y, o.headerWidth, row, HAlign::Left, false);
-            x = o.headerWidth;
-            for (const QString &col : c.columns) {
-                cell(x, y, o.cellWidth, number(c.cells.value(row + u'\x1f' + col)), HAlign::Right, false);
-                x += o.cellWidth;
-            }
-            if (o.rowTotals)
-                cell(x, y, o.cellWidth, number(c.rowTotals.value(row)), HAlign::Right, false);
-            y += o.cellHeight;
-        }
-        if (o.columnTotals) {
-            cell(0, y, o.headerWidth, totalText, HAlign::Center, true);
-            x = o.headerWidth;
-            for (const QString &col : c.columns) {
-                cell(x, y, o.cellWidth, number(c.columnTotals.value(col)), HAlign::Right, false);
-                x += o.cellWidth;
-            }
-            if (o.rowTotals)
-                cell(x, y, o.cellWidth, number(c.total), HAlign::Right, false);
-        }
+        return buildCrossTable(*s->set, s->order, rf, cf, vf, linked ? lf : -1, link, masked);
     }
 
     // ---- data bands and groups -----------------------------------------------------------

@@ -5,8 +5,8 @@
 
 #include "reportdata.h"
 #include "reporttemplate.h"
+#include "textmeasure.h"
 
-#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QSizeF>
@@ -63,27 +63,9 @@ struct PreparedReport
     QStringList pageTexts(int page) const;
 };
 
-// How the layout learns the size of text, in mm. Printing measures with the report fonts; a caller that needs no
-// faithful widths (the fuzzer) may pass a cheaper measure, since shaping text costs more than the rest of a layout.
-class TextMeasure
-{
-public:
-    virtual ~TextMeasure() = default;
-    virtual double lineHeight(const FontSpec &font) = 0;
-    // The text as lines no wider than widthMm when wrap is set; one line per paragraph otherwise.
-    virtual QStringList lines(const QString &text, const FontSpec &font, double widthMm, bool wrap) = 0;
-};
-
 // Window variables win over the template's own. GroupByStr1/GroupByStr2 sort Data1/Data2.
 PreparedReport layoutReport(const ReportTemplate &tpl, const ReportData &data, const ReportVariables &variables = {});
 PreparedReport layoutReport(
     const ReportTemplate &tpl, const ReportData &data, const ReportVariables &variables, TextMeasure &measure);
-
-// Fonts: the Windows names templates use ("宋体", "黑体") become the installed CJK font.
-// WenQuanYi Zen Hei comes first because Qt's PDF output keeps its text extractable.
-QString reportFontFamily(const QString &family);
-// A font sized in units of 1/720 inch, the painter's coordinate unit.
-QFont reportFont(const FontSpec &spec);
-inline constexpr double UnitsPerMm = 720.0 / 25.4;
 
 } // namespace tamsa::reports
