@@ -13,6 +13,7 @@
 
 #include "frmselectcombinemodel.h"
 #include "frmsourcelist.h"
+#include "frmtreeeditbase.h"
 #include "menutable.h"
 #include "messages.h"
 #include "nextdialog.h"
@@ -33,6 +34,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace tamsa;
@@ -569,39 +571,55 @@ TEST_F(StockWindows, DrawDepartmentComesFromTheEmployee)
     EXPECT_EQ(value(u"select DptId from D_DrawItem where BillNo = $1"_qs, {w->CurrentBillNo}), u"91"_qs);
 }
 
-// An expense or income line's category is chosen, never typed: the space bar in its cell and the cell's button open
-// the category chooser, as a double-click does.
-TEST_F(StockWindows, CategoryChooserBySpaceOrTheCellsButton)
+// An expense or income line's category is chosen, never typed, from the category tree: the space bar in its cell,
+// the cell's button and a double-click open it; a cancelled tree leaves the category as it was.
+TEST_F(StockWindows, CategoryComesFromTheTreeChooser)
 {
+    enum Opening { Space, Button, DoubleClick };
     for (const QString &module : {u"frmExpense"_qs, u"frmIncome"_qs})
-        for (const bool space : {true, false}) {
-            SCOPED_TRACE(module.toStdString() + (space ? " space" : " button"));
+        for (const Opening opening : {Space, Button, DoubleClick}) {
+            SCOPED_TRACE(module.toStdString() + " " + std::to_string(opening));
             auto w = fromMenu(module);
             ASSERT_NE(w, nullptr);
             w->action(CommonAction::acNew)->trigger();
             QTableView *view = w->gdDetail->view();
             const QModelIndex index = w->gdDetail->model()->index(1, columnOf(w->gdDetail, u"IETypeName"_qs));
             view->scrollTo(index);
-            bool chooserOpened = false;
-            onNextDialog<TfrmSelect>([&](TfrmSelect &d) {
-                chooserOpened = true;
-                const RowSet &rows = d.grdSelect->rows();
-                for (int r = 0; r < rows.rowCount(); ++r)
-                    if (rows.text(r, u"Code"_qs) == u"T1")
-                        d.grdSelect->view()->setCurrentIndex(d.grdSelect->model()->index(r, 0));
+            const auto open = [&] {
+                const QPoint cell = view->visualRect(index).center();
+                if (opening == Space) {
+                    view->setCurrentIndex(index);
+                    QTest::keyClick(view, Qt::Key_Space);
+                } else if (opening == Button) {
+                    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                        CellButtonDelegate::buttonRect(view->visualRect(index)).center());
+                } else {
+                    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell);
+                }
+            };
+            // The seeded expense category "002".
+            QString chooserTitle;
+            onNextDialog<TfrmTreeEditBase>([&](TfrmTreeEditBase &d) {
+                chooserTitle = d.windowTitle();
+                for (QTreeWidgetItemIterator it(d.tvType); *it; ++it)
+                    if ((*it)->data(0, Qt::UserRole).toString() == u"002")
+                        d.tvType->setCurrentItem(*it);
                 d.choose();
             });
-            if (space) {
-                view->setCurrentIndex(index);
-                QTest::keyClick(view, Qt::Key_Space);
-            } else {
-                QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                    CellButtonDelegate::buttonRect(view->visualRect(index)).center());
-            }
-            EXPECT_TRUE(QTest::qWaitFor([&] { return chooserOpened; }, 10000));
+            open();
             EXPECT_TRUE(
-                QTest::qWaitFor([&] { return w->document().lines().text(1, u"IETypeName"_qs) == u"房租"; }, 10000));
-            EXPECT_EQ(w->document().lines().text(1, u"IETypeCode"_qs), u"T1"_qs);
+                QTest::qWaitFor([&] { return w->document().lines().text(1, u"IETypeName"_qs) == u"支出类"; }, 10000));
+            EXPECT_EQ(w->document().lines().text(1, u"IETypeCode"_qs), u"002"_qs);
+            EXPECT_FALSE(chooserTitle.isEmpty());
+            bool cancelled = false;
+            onNextDialog<TfrmTreeEditBase>([&](TfrmTreeEditBase &d) {
+                cancelled = true;
+                d.reject();
+            });
+            open();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return cancelled; }, 10000));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(w->document().lines().text(1, u"IETypeCode"_qs), u"002"_qs);
             w->action(CommonAction::acCancel)->trigger();
         }
 }
@@ -887,6 +905,82 @@ TEST_F(StockWindows, CountLists)
         }
 }
 
+// The finished goods of an assembly model are typed by name: they bring their unit and quantity 1, and the colour
+// and size boxes list the members of the goods' groups, keep a colour or size that is a member and take the first
+// otherwise, and are disabled while -1 (goods without colours or sizes); a name not found clears the goods.
+TEST_F(StockWindows, AssemblyModelTakesItsFinishedGoods)
+{
+    colourSizeGroups(c);
+    c.exec(u"update B_Goods set Unit1 = '件' where GoodsId in (2, 4)"_qs);
+    auto w = fromMenu(u"frmMMaterial"_qs);
+    ASSERT_NE(w, nullptr);
+    w->action(CommonAction::acNew)->trigger();
+    auto *goods = qobject_cast<QLineEdit *>(w->headControls.value(u"GoodsName"_qs));
+    auto *colour = w->pnlHead->findChild<QComboBox *>(u"cmbColor"_qs);
+    auto *size = w->pnlHead->findChild<QComboBox *>(u"cmbSize"_qs);
+    ASSERT_TRUE(goods && colour && size);
+    EXPECT_FALSE(colour->isEnabled());
+    const auto items = [](QComboBox *box) {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        return texts.join(u' ') + u'>' + box->currentText() + (box->isEnabled() ? QString() : u" off"_qs);
+    };
+    struct Case
+    {
+        QString typed;
+        int colourPicked; // the colour box's row chosen before the goods, -1 for none
+        QString head; // GoodsId GoodsName Unit1 Unit Quantity ColorId SizeId
+        QString colour, size; // the boxes: items>current, " off" when disabled
+    };
+    const Case cases[] = {
+        {u"T恤"_qs, -1, u"2 T恤 件 1 1 1 1"_qs, u"黑色 白色>黑色"_qs, u"M L>M"_qs},
+        // White is a member of the jacket's colours too: it stays.
+        {u"夹克"_qs, 1, u"4 夹克 件 1 1 2 1"_qs, u"黑色 白色>白色"_qs, u"M L>M"_qs},
+        {u"礼盒"_qs, -1, u"5 礼盒  1 1 -1 -1"_qs, u"无颜色>无颜色 off"_qs, u"无尺码>无尺码 off"_qs},
+        // Only the goods, its name and unit are cleared.
+        {u"无此货品"_qs, -1, u"   1 1 -1 -1"_qs, u"> off"_qs, u"> off"_qs},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.typed.toStdString());
+        if (k.colourPicked >= 0) {
+            colour->setCurrentIndex(k.colourPicked);
+            emit colour->activated(k.colourPicked);
+        }
+        // A name not found opens the chooser, closed here without a choice.
+        bool chooser = false;
+        if (k.head.startsWith(u' '))
+            onNextDialog<TfrmSelect>([&](TfrmSelect &d) {
+                chooser = true;
+                d.reject();
+            });
+        goods->setText(k.typed);
+        emit goods->editingFinished();
+        EXPECT_EQ(chooser, k.head.startsWith(u' '));
+        QStringList head;
+        for (const QString &column :
+            {u"GoodsId"_qs, u"GoodsName"_qs, u"Unit1"_qs, u"Unit"_qs, u"Quantity"_qs, u"ColorId"_qs, u"SizeId"_qs})
+            head << text(w->document().head().get(column));
+        EXPECT_EQ(head.join(u' '), k.head);
+        EXPECT_EQ(goods->text(), w->document().head().text(u"GoodsName"_qs));
+        EXPECT_EQ(items(colour), k.colour);
+        EXPECT_EQ(items(size), k.size);
+    }
+    // A colour chosen in the box is the one saved.
+    goods->setText(u"T恤"_qs);
+    emit goods->editingFinished();
+    colour->setCurrentIndex(1);
+    emit colour->activated(1);
+    typeCell(*w, 0, u"Code"_qs, u"00001"_qs);
+    typeCell(*w, 0, u"Quantity"_qs, u"2"_qs);
+    sink.messages.clear();
+    w->action(CommonAction::acSave)->trigger();
+    EXPECT_EQ(sink.texts(), QStringList {});
+    ASSERT_EQ(w->state(), TfrmBillBase::Browsing);
+    EXPECT_EQ(value(u"select GoodsId || ' ' || ColorId || ' ' || SizeId from D_MMaterial"_qs), u"2 2 1"_qs);
+    EXPECT_EQ(items(colour), u"黑色 白色>白色 off"_qs);
+}
+
 // The finished goods of an assembly bring the parts of their model: one model at once, several through the
 // chooser (where "取消" takes the highlighted one too), none leaving the parts and quantity 1 at the goods' cost;
 // the colour and size become members of the goods' groups.
@@ -919,9 +1013,9 @@ TEST_F(StockWindows, AssemblyFillsPartsFromItsModel)
         QString head; // Quantity Price Amount ColorId SizeId
     };
     const Case cases[] = {
-        {u"00005"_qs, -1, u"00001:2 00002:2 1/1=1 2/2=1"_qs, u"2 12.5 25 -1 -1"_qs},
-        {u"00004"_qs, 1, u"00001:4"_qs, u"1 10 10 1 1"_qs},
-        {u"00001"_qs, -1, u"00003:0"_qs, u"1 2.5  -1 -1"_qs},
+        {u"礼盒"_qs, -1, u"00001:2 00002:2 1/1=1 2/2=1"_qs, u"2 12.5 25 -1 -1"_qs},
+        {u"夹克"_qs, 1, u"00001:4"_qs, u"1 10 10 1 1"_qs},
+        {u"袜子"_qs, -1, u"00003:0"_qs, u"1 2.5  -1 -1"_qs},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.goods.toStdString());
@@ -973,7 +1067,7 @@ TEST_F(StockWindows, AssemblyScalesPartsAndFollowsItsDirection)
     w->action(CommonAction::acNew)->trigger();
     w->document().head().set(u"StoreId"_qs, qint64(1));
     auto *goods = qobject_cast<QLineEdit *>(w->headControls.value(u"GoodsName"_qs));
-    goods->setText(u"00005"_qs);
+    goods->setText(u"礼盒"_qs);
     emit goods->editingFinished();
     auto *quantity = qobject_cast<QLineEdit *>(w->headControls.value(u"Quantity"_qs));
     struct Step

@@ -1,7 +1,8 @@
 #include "assembly.h"
 
 #include "messages.h"
-#include "sqltext.h"
+
+#include <algorithm>
 
 namespace tamsa::bills {
 
@@ -12,18 +13,63 @@ Decimal dec(const RowSet &rows, int row, const QString &column)
     return toDecimal(rows.value(row, column));
 }
 
-// The goods' colour (size) group member `current` when it is one, else the group's first; -1 without a group.
-qint64 groupMember(Connection &c, const QString &detail, const QString &key, const QString &groupColumn, qint64 goodsId,
-    qint64 current)
+// The head's colour and size kept when members of the goods' groups, else the first members; -1 without goods.
+void fitColourSize(BillDocument &doc)
 {
-    const Result r = c.exec(u"select d.%2 from B_Goods g join %1 d on d.%3 = g.%3 where g.GoodsId = $1 "
-                            "order by d.%2 = $2 desc, d.ctid limit 1"_qs.arg(
-                                sqlIdentifier(detail), sqlIdentifier(key), sqlIdentifier(groupColumn)),
-        {goodsId, current});
-    return r.rowCount() ? toInt(r.value(0, 0)) : -1;
+    Row &head = doc.head();
+    const qint64 goods = head.isEmpty(u"GoodsId"_qs) ? 0 : head.integer(u"GoodsId"_qs);
+    for (const auto &[which, column] :
+        {std::pair {LookupKind::Color, u"ColorId"_qs}, std::pair {LookupKind::Size, u"SizeId"_qs}}) {
+        const QList<QPair<qint64, QString>> members = GroupMembers(doc.connection(), which, goods);
+        const qint64 current = head.isEmpty(column) ? -1 : head.integer(column);
+        const auto kept
+            = std::find_if(members.cbegin(), members.cend(), [current](const auto &m) { return m.first == current; });
+        head.set(column, kept != members.cend() ? current : members.isEmpty() ? -1 : members.first().first);
+    }
+    const Result names = doc.connection().exec(u"select (select Name from B_Color where ColorId = $1), "
+                                               "(select Name from B_Size where SizeId = $2)"_qs,
+        {head.get(u"ColorId"_qs), head.get(u"SizeId"_qs)});
+    head.set(u"ColorName"_qs, names.value(0, 0));
+    head.set(u"SizeName"_qs, names.value(0, 1));
 }
 
 } // namespace
+
+QList<QPair<qint64, QString>> GroupMembers(Connection &connection, LookupKind which, qint64 goodsId)
+{
+    const Result r = connection.exec(which == LookupKind::Color
+            ? u"select d.ColorId, m.Name from B_Goods g join B_CGroupDetail d on d.CGroupId = g.CGroupId "
+              "join B_Color m on m.ColorId = d.ColorId where g.GoodsId = $1 order by d.ctid"_qs
+            : u"select d.SizeId, m.Name from B_Goods g join B_SGroupDetail d on d.SGroupId = g.SGroupId "
+              "join B_Size m on m.SizeId = d.SizeId where g.GoodsId = $1 order by d.ctid"_qs,
+        {goodsId});
+    QList<QPair<qint64, QString>> members;
+    for (int i = 0; i < r.rowCount(); ++i)
+        members.append({toInt(r.value(i, 0)), r.text(i, 1)});
+    return members;
+}
+
+void TakeGoods(BillDocument &doc)
+{
+    Row &head = doc.head();
+    const Result g = head.isEmpty(u"GoodsId"_qs)
+        ? Result()
+        : doc.connection().exec(
+            u"select Name, Unit1, Unit2, UnitRate from B_Goods where GoodsId = $1"_qs, {head.get(u"GoodsId"_qs)});
+    if (!g.rowCount()) {
+        head.set(u"GoodsId"_qs, SqlValue());
+        head.set(u"GoodsName"_qs, QString());
+        head.set(u"Unit1"_qs, QString());
+    } else {
+        head.set(u"GoodsName"_qs, g.value(0, 0));
+        head.set(u"Unit"_qs, qint64(1));
+        head.set(u"Unit1"_qs, g.value(0, 1));
+        head.set(u"Unit2"_qs, g.value(0, 2));
+        head.set(u"UnitRate"_qs, g.value(0, 3));
+        head.set(u"Quantity"_qs, Decimal(1));
+    }
+    fitColourSize(doc);
+}
 
 RowSet CombineModels(Connection &connection, qint64 goodsId)
 {
@@ -36,22 +82,19 @@ RowSet CombineModels(Connection &connection, qint64 goodsId)
 
 void TakeFinishedGoods(BillDocument &doc, const QString &model)
 {
+    TakeGoods(doc);
     Connection &c = doc.connection();
     Row &head = doc.head();
-    const qint64 goods = head.integer(u"GoodsId"_qs);
-    const Result g = c.exec(u"select Name, coalesce(CPrice, 0) from B_Goods where GoodsId = $1"_qs, {goods});
-    if (!g.rowCount())
+    if (head.isEmpty(u"GoodsId"_qs))
         return;
-    head.set(u"GoodsName"_qs, g.value(0, 0));
-    head.set(u"Unit"_qs, qint64(1));
-    head.set(u"Price"_qs, toDecimal(g.value(0, 1)));
+    const Result g
+        = c.exec(u"select coalesce(CPrice, 0) from B_Goods where GoodsId = $1"_qs, {head.get(u"GoodsId"_qs)});
+    head.set(u"Price"_qs, toDecimal(g.value(0, 0)));
     const Result m = model.isEmpty() ? Result()
                                      : c.exec(u"select Quantity, ColorId, SizeId from D_MMaterial "
                                               "where BillNo = $1"_qs,
                                          {model});
-    if (!m.rowCount()) {
-        head.set(u"Quantity"_qs, Decimal(1));
-    } else {
+    if (m.rowCount()) {
         const Decimal quantity = toDecimal(m.value(0, 0));
         head.set(u"Quantity"_qs, quantity.isZero() ? Decimal(1) : quantity);
         head.set(u"ColorId"_qs, m.value(0, 1));
@@ -102,16 +145,8 @@ void TakeFinishedGoods(BillDocument &doc, const QString &model)
             doc.syncPlainCS(row);
         }
         doc.pad();
+        fitColourSize(doc);
     }
-    head.set(u"ColorId"_qs,
-        groupMember(c, u"B_CGroupDetail"_qs, u"ColorId"_qs, u"CGroupId"_qs, goods, head.integer(u"ColorId"_qs)));
-    head.set(u"SizeId"_qs,
-        groupMember(c, u"B_SGroupDetail"_qs, u"SizeId"_qs, u"SGroupId"_qs, goods, head.integer(u"SizeId"_qs)));
-    const Result names = c.exec(u"select (select Name from B_Color where ColorId = $1), "
-                                "(select Name from B_Size where SizeId = $2)"_qs,
-        {head.get(u"ColorId"_qs), head.get(u"SizeId"_qs)});
-    head.set(u"ColorName"_qs, names.value(0, 0));
-    head.set(u"SizeName"_qs, names.value(0, 1));
     if (!head.decimal(u"Amount"_qs).isZero() || !model.isEmpty())
         RecalcFinishedCost(doc);
 }

@@ -21,7 +21,9 @@ class BillDocument;
 // One control of the head panel.
 struct HeadField
 {
-    enum Type { Lookup, Text, Date, Check, Choice, TextChoice };
+    // Member: a box of the members of the colour (lookup Color) or size (Size) group of the goods in `idColumn`,
+    // writing the member's id into `column` (an assembly's finished goods); disabled while the value is -1.
+    enum Type { Lookup, Text, Date, Check, Choice, TextChoice, Member };
     QString label; // "供 应 商："
     QString column; // the master column it shows: the name column of a look-up
     Type type = Text;
@@ -29,6 +31,7 @@ struct HeadField
     QString idColumn {};
     LookupKind lookup = LookupKind::Supplier;
     QString table {}, tableKey {};
+    QString matchColumn = QStringLiteral("Code"); // the master column the typed text is matched against
     QString caption {}; // check box text
     QStringList choices {}; // Choice: "text=value" items; TextChoice: the texts stored as shown
     bool readOnly = false; // shown, never typed (a sum the save computes)
@@ -45,6 +48,10 @@ struct LineName
     std::optional<LookupKind> chooser {};
     // The space bar and a button in the name's cell open the chooser too (a category of a money bill's line).
     bool button = false;
+    // The module code of the category tree that chooses the name instead of a list (income/expense categories).
+    QString tree {};
+
+    bool choosable() const { return chooser || !tree.isEmpty(); }
 };
 
 // What a spare tool button does, and in which states it is enabled.

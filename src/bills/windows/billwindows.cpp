@@ -69,6 +69,14 @@ HeadField employ(const QString &label)
 {
     return lookup(label, u"EmployName"_qs, u"EmployId"_qs, LookupKind::Employ, u"B_Employ"_qs, u"EmployId"_qs);
 }
+// The box of the finished goods' colour (`which` Color) or size (Size) group members.
+HeadField member(const QString &label, LookupKind which)
+{
+    HeadField f = field(label, which == LookupKind::Color ? u"ColorId"_qs : u"SizeId"_qs, HeadField::Member);
+    f.idColumn = u"GoodsId"_qs;
+    f.lookup = which;
+    return f;
+}
 HeadField memo()
 {
     return field(u"备　　注："_qs, u"Memo"_qs);
@@ -367,15 +375,19 @@ void addStockKinds(std::vector<BillWindowKind> &kinds)
     kinds.push_back(init);
 
     BillWindowKind model = stockKind(u"MMaterial"_qs, u"组装模型(配料单)"_qs, u"frmMMaterialDetail"_qs);
-    const HeadField goods
+    // The finished goods are typed by name; its colour and size are members of its groups.
+    HeadField goods
         = lookup(u"成　　品："_qs, u"GoodsName"_qs, u"GoodsId"_qs, LookupKind::Goods, u"B_Goods"_qs, u"GoodsId"_qs);
-    const HeadField color
-        = lookup(u"颜　　色："_qs, u"ColorName"_qs, u"ColorId"_qs, LookupKind::Color, u"B_Color"_qs, u"ColorId"_qs);
-    const HeadField size
-        = lookup(u"尺　　码："_qs, u"SizeName"_qs, u"SizeId"_qs, LookupKind::Size, u"B_Size"_qs, u"SizeId"_qs);
+    goods.matchColumn = u"Name"_qs;
+    const HeadField color = member(u"颜　　色："_qs, LookupKind::Color);
+    const HeadField size = member(u"尺　　码："_qs, LookupKind::Size);
     model.head = {field(u"自编号："_qs, u"SelfCode"_qs), goods, field(u"成品数量："_qs, u"Quantity"_qs), color, size,
         employ(u"经手人："_qs), memo()};
     model.newHead = {{u"ColorId"_qs, -1}, {u"SizeId"_qs, -1}, {u"Unit"_qs, 1}};
+    model.headLookedUp = [](BillDocument &doc, const HeadField &field, QWidget *) {
+        if (field.idColumn == u"GoodsId")
+            TakeGoods(doc);
+    };
     kinds.push_back(model);
 
     BillWindowKind combine = stockKind(u"Combine"_qs, u"组装货品"_qs, u"frmCombineDetail"_qs);
@@ -392,8 +404,12 @@ void addStockKinds(std::vector<BillWindowKind> &kinds)
     combine.newHead = {{u"IsCombine"_qs, 1}, {u"ColorId"_qs, -1}, {u"SizeId"_qs, -1}, {u"Unit"_qs, 1}};
     // The finished goods bring their parts from an assembly model, chosen when there are several.
     combine.headLookedUp = [](BillDocument &doc, const HeadField &field, QWidget *window) {
-        if (field.idColumn != u"GoodsId" || doc.head().isEmpty(u"GoodsId"_qs))
+        if (field.idColumn != u"GoodsId")
             return;
+        if (doc.head().isEmpty(u"GoodsId"_qs)) {
+            TakeGoods(doc);
+            return;
+        }
         const RowSet models = CombineModels(doc.connection(), doc.head().integer(u"GoodsId"_qs));
         int chosen = 0;
         if (models.rowCount() > 1) {
@@ -461,7 +477,7 @@ void addStockKinds(std::vector<BillWindowKind> &kinds)
             bank(expense ? u"付款帐户："_qs : u"收款帐户："_qs), total, field(u"票　　号："_qs, u"CheckNo"_qs),
             employ(u"经 手 人："_qs), memo()};
         k.lineColumns = {u"IETypeCode"_qs, u"IETypeName"_qs};
-        k.lineNames = {{u"IETypeCode"_qs, u"IETypeName"_qs, u"B_IEType"_qs, u"Code"_qs, LookupKind::IEType, true}};
+        k.lineNames = {{u"IETypeCode"_qs, u"IETypeName"_qs, u"B_IEType"_qs, u"Code"_qs, {}, true, u"frmIEType"_qs}};
         kinds.push_back(k);
     }
 

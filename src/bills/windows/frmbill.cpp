@@ -12,6 +12,7 @@
 #include "frmsettlebill.h"
 #include "frmsourcelist.h"
 #include "gridexport.h"
+#include "masterwindows.h"
 #include "messages.h"
 #include "questions.h"
 #include "showmsg.h"
@@ -184,7 +185,7 @@ TfrmBill::TfrmBill(AppContext &context, const BillWindowKind &declaration, QWidg
     gdDetail->view()->installEventFilter(this);
     gdDetail->view()->viewport()->installEventFilter(this);
     for (const LineName &name : declaration.lineNames)
-        if (name.button && name.chooser)
+        if (name.button && name.choosable())
             new CellButtonDelegate(
                 *gdDetail, {name.nameColumn}, [this] { return m_state == Editing; },
                 [this, &name](int row) { guarded([this, row, &name] { PickLineName(row, name); }); });
@@ -503,10 +504,20 @@ void TfrmBill::OpenMatrix(int row, const QString &column)
 
 void TfrmBill::PickLineName(int row, const LineName &name)
 {
-    if (m_state != Editing || !name.chooser || row < 0 || row >= m_doc->lines().rowCount())
+    if (m_state != Editing || !name.choosable() || row < 0 || row >= m_doc->lines().rowCount())
         return;
-    Result found;
     RowSet &lines = m_doc->lines();
+    if (!name.tree.isEmpty()) {
+        // A cancelled tree, or its root, leaves the name as it was.
+        const auto [code, shown] = ChooseCategory(context(), name.tree, this);
+        if (code.isEmpty())
+            return;
+        lines.setValue(row, name.idColumn, code);
+        lines.setValue(row, name.nameColumn, shown);
+        refreshGrid();
+        return;
+    }
+    Result found;
     if (LookupOrPick(context(), lookupSpec(*name.chooser), u"Code"_qs, QString(), found, this)
         && found.rowCount() > 0) {
         lines.setValue(row, name.idColumn, found.value(0, name.tableKey));
@@ -1029,7 +1040,7 @@ bool TfrmBill::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             for (const LineName &name : m_decl.lineNames)
-                if (at.isValid() && editing && name.chooser && isField(atField, name.nameColumn)) {
+                if (at.isValid() && editing && name.choosable() && isField(atField, name.nameColumn)) {
                     guarded([this, at, &name] { PickLineName(at.row(), name); });
                     return true;
                 }

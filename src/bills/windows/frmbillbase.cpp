@@ -1,5 +1,6 @@
 #include "frmbillbase.h"
 
+#include "assembly.h"
 #include "billprint.h"
 #include "datagrid.h"
 #include "errorguard.h"
@@ -193,8 +194,16 @@ void TfrmBillBase::buildHead()
             control = combo;
             break;
         }
+        case HeadField::Member: {
+            auto *combo = new QComboBox(pnlHead);
+            connect(combo, &QComboBox::activated, this,
+                [this, &f, combo] { m_doc->head().set(f.column, combo->currentData().toLongLong()); });
+            control = combo;
+            break;
         }
-        control->setObjectName(u"dbe"_qs + f.column);
+        }
+        // The member boxes are cmbColor and cmbSize.
+        control->setObjectName(f.type == HeadField::Member ? u"cmb"_qs + f.column.chopped(2) : u"dbe"_qs + f.column);
         headControls.insert(f.column, control);
         const int r = 1 + slot / 3;
         const int c = (slot % 3) * 2;
@@ -315,7 +324,7 @@ void TfrmBillBase::SetBillState(int state)
             w->setEnabled(writable);
     }
     for (const HeadField &f : m_decl.head)
-        if (f.readOnly)
+        if (f.readOnly || !memberChoosable(f))
             headControls.value(f.column)->setEnabled(false);
     if (m_decl.searchHidden)
         setActionOn(A::acSearch, false);
@@ -374,7 +383,9 @@ void TfrmBillBase::headToWidgets()
             date->setDate(isNull(v) ? QDate() : QDate::fromString(toText(v).left(10), Qt::ISODate));
         else if (auto *box = qobject_cast<QCheckBox *>(w))
             box->setChecked(!isNull(v) && toInt(v) == 1);
-        else if (auto *combo = qobject_cast<QComboBox *>(w))
+        else if (auto *combo = qobject_cast<QComboBox *>(w); combo && f.type == HeadField::Member)
+            showMembers(f, combo);
+        else if (combo)
             combo->setCurrentIndex(combo->findText(toText(v).trimmed()));
         else
             for (QRadioButton *radio : w->findChildren<QRadioButton *>()) {
@@ -384,6 +395,26 @@ void TfrmBillBase::headToWidgets()
                 radio->setAutoExclusive(true);
             }
     }
+}
+
+bool TfrmBillBase::memberChoosable(const HeadField &field) const
+{
+    if (field.type != HeadField::Member)
+        return true;
+    const Row &head = m_doc->head();
+    return !head.isEmpty(field.column) && head.integer(field.column) != -1;
+}
+
+void TfrmBillBase::showMembers(const HeadField &field, QComboBox *box)
+{
+    const QSignalBlocker block(box);
+    box->clear();
+    const Row &head = m_doc->head();
+    if (!head.isEmpty(field.idColumn))
+        for (const auto &[id, name] : GroupMembers(connection(), field.lookup, head.integer(field.idColumn)))
+            box->addItem(name, id);
+    box->setCurrentIndex(head.isEmpty(field.column) ? -1 : box->findData(head.integer(field.column)));
+    box->setEnabled(m_state == Editing && memberChoosable(field));
 }
 
 void TfrmBillBase::headFromWidgets()
@@ -408,7 +439,7 @@ void TfrmBillBase::lookupHead(const HeadField &field)
         return;
     Result found;
     Row &head = m_doc->head();
-    if (LookupOrPick(context(), lookupSpec(field.lookup), u"Code"_qs, edit->text(), found, this)
+    if (LookupOrPick(context(), lookupSpec(field.lookup), field.matchColumn, edit->text(), found, this)
         && found.rowCount() > 0) {
         head.set(field.idColumn, found.value(0, field.tableKey));
         head.set(field.column, found.value(0, u"Name"_qs));

@@ -90,11 +90,15 @@ protected:
     // Head widgets into the document's head.
     void headFromWidgets();
     void headToWidgets();
+    // A member box is chosen from only while its value is neither empty nor -1; other fields always.
+    bool memberChoosable(const tamsa::bills::HeadField &field) const;
+    // The member box lists the members of its goods' group and stands on the head's value.
+    void showMembers(const tamsa::bills::HeadField &field, QComboBox *box);
     // Sets the title and the head labels that follow the head's values.
     void applyHeadTexts();
     // The grid read its rows again (rows added or removed), keeping the current cell.
     void refreshGrid();
-    // Runs a head look-up: the typed text matched by code, else the chooser; writes id and name.
+    // Runs a head look-up: the typed text matched on the field's column, else the chooser; writes id and name.
     virtual void lookupHead(const tamsa::bills::HeadField &field);
     // A choice of the head was clicked (the purchase return's refund choice shows or hides its account).
     virtual void headChoiceChanged(const tamsa::bills::HeadField &) { }

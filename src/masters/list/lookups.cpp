@@ -50,8 +50,6 @@ LookupSpec lookupSpec(LookupKind kind)
         return spec(u"B_Bank"_qs, {}, u"选择收付款帐户"_qs, u"代码"_qs, u"名称"_qs, u"frmBank"_qs);
     case LookupKind::SIOType:
         return spec(u"B_SIOType"_qs, {}, u"其他出入库类型列表"_qs, u"代码"_qs, u"名称"_qs, {});
-    case LookupKind::IEType:
-        return spec(u"B_IEType"_qs, {}, u"收入支出类别"_qs, u"类别代码"_qs, u"类别名称"_qs, u"frmIEType"_qs);
     case LookupKind::Goods: {
         LookupSpec s
             = spec(u"B_Goods"_qs, u"IsUsed=1"_qs, u"选择货品"_qs, u"货品代码"_qs, u"货品名称"_qs, u"frmGoods"_qs);

@@ -20,7 +20,6 @@ enum class LookupKind {
     PayType,
     Bank,
     SIOType,
-    IEType, // income and expense categories, by code
     Goods,
     Color,
     Size,
