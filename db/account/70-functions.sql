@@ -660,3 +660,20 @@ begin
                       where b.GoodsId = g.GoodsId and BarCodeKey(b.BarCode) = BarCodeKey(a_BarCode));
 end
 $$;
+
+-- Sales by goods category over the whole days from a_Start to a_End, returns taken off as in vSaleReport: a document
+-- kind ('' all), a store and a client (0 all) narrow it. Goods without a category make one row of their own.
+create or replace function GoodsTypeSale(a_Start date, a_End date, a_BillType text, a_StoreId integer,
+                                         a_ClientId integer)
+    returns table (TypeCode citext, TypeName citext, Quantity numeric, Amount numeric)
+    language sql stable as $$
+    select v.TypeCode, t.Name, sum(v.Quantity)::numeric, sum(v.Amount)::numeric
+    from vSaleReport v
+    left join B_GoodsType t on t.Code = v.TypeCode
+    where v.BillDate >= a_Start and v.BillDate < a_End + 1
+      and (coalesce(a_BillType, '') = '' or v.BillType = a_BillType::citext)
+      and (coalesce(a_StoreId, 0) = 0 or v.StoreId = a_StoreId)
+      and (coalesce(a_ClientId, 0) = 0 or v.ClientId = a_ClientId)
+    group by v.TypeCode, t.Name
+    order by v.TypeCode
+$$;

@@ -87,7 +87,12 @@ insert into Q_QueryField (QueryCode, EName, FieldNo, CName, TableName, DType, RT
     ('RptSupplierBill', 'SupplierId', 3, '供应商', null, 6, 12, 0),
     ('RptClientBill', 'BillDate', 1, '开单日期', null, 3, 2, 0),
     ('RptClientBill', 'BillNo', 2, '单据编号', null, 1, 1, 0),
-    ('RptClientBill', 'ClientId', 3, '客户', null, 6, 11, 0);
+    ('RptClientBill', 'ClientId', 3, '客户', null, 6, 11, 0),
+    -- The sales by category: the arguments of its function, so only these four fields.
+    ('RptGoodsType', 'BillDate', 1, '开单日期', null, 3, 2, 0),
+    ('RptGoodsType', 'BillType', 2, '单据类型', null, 5, 32, 0),
+    ('RptGoodsType', 'StoreId', 3, '仓库', null, 6, 13, 0),
+    ('RptGoodsType', 'ClientId', 4, '客户', null, 6, 11, 0);
 GO
 
 insert into Q_ModuleQuery (ModuleCode, QueryCode) values
@@ -106,6 +111,7 @@ insert into Q_ModuleQuery (ModuleCode, QueryCode) values
     ('frmRptClientGoods_T', 'RptSale'),
     ('frmRptStoreGoods_ST', 'RptSale'),
     ('frmRptExeManGoods_ST', 'RptSale'),
+    ('frmRptGoodsType_T', 'RptGoodsType'),
     ('frmRptSupplier_T', 'RptBuy'),
     ('frmRptSupplier_D', 'RptBuy'),
     ('frmRptGoodsBuy_T', 'RptBuy'),

@@ -688,4 +688,8 @@ inline const QString CombineDismantle = u"拆卸货品"_qs;
 inline const QString CombineAssembleQty = u"组装数量"_qs;
 inline const QString CombineDismantleQty = u"拆卸数量"_qs;
 
+// Report windows: the quantities of a row's goods by colour and size.
+inline const QString RptQuantityDetail = u"数量明细"_qs;
+inline const QString RptQuantityDetailTitle = u"货品明细-〖货品: %1〗"_qs;
+
 } // namespace tamsa::msg

@@ -2,6 +2,7 @@
 #include "conditionpickers.h"
 #include "fonts.h"
 #include "frmbill.h"
+#include "frminputcs.h"
 #include "frmmain.h"
 #include "frmselectgoods.h"
 #include "localcluster.h"
@@ -62,6 +63,10 @@ int main(int argc, char **argv)
                               const GoodsPickedHandler &picked) { ChooseGoods(context, owner, text, storeId, picked); };
     context.billWindow = [&context](QWidget *owner, const QString &module, const QString &billNo) {
         return CreateStoredBillWindow(context, module, billNo, owner);
+    };
+    context.colorSizeView = [&context](QWidget *owner, qint64 goodsId, const tamsa::RowSet &quantities,
+                                const QString &title) -> QDialog * {
+        return TfrmInputCS::viewOf(context, owner, goodsId, quantities, title);
     };
     TfrmMain main(context, tamsa::connectionIniPath());
     // A start-up that did not complete (failed, refused or cancelled) is a failed run.

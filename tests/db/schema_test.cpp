@@ -209,6 +209,7 @@ struct Function
 const Function kFunctions[] = {
     {"GoodsIsUsed", 1},
     {"BarCodeHits", 1},
+    {"GoodsTypeSale", 5},
     {"BarCodeKey", 1},
     {"UpdateStockQty", 5},
     {"UpdateStockDetailQty", 7},

@@ -89,13 +89,22 @@ QString fieldsProblem(const QString &text, QStringList *fieldNames, int *keys, Q
     return QString();
 }
 
-// The statement a window runs to open an empty row set of the entry.
-QString emptyQuery(const QString &type, const QString &sql)
+// The statement a window runs to open an empty row set of the entry; a "%s" that is the argument list of a function
+// gets a null for each argument.
+QString emptyQuery(Connection &c, const QString &type, const QString &sql)
 {
     if (type == u"单据"_qs)
         return sql + u" where 1=2"_qs;
+    QString empty = u"1=2"_qs;
+    const QRegularExpressionMatch call = QRegularExpression(u"(\\w+)\\(%s\\)"_qs).match(sql);
+    if (call.hasMatch()) {
+        const int arguments
+            = scalar(c, u"select pronargs from pg_proc where proname = lower($1)"_qs, {call.captured(1)}).toInt();
+        EXPECT_GT(arguments, 0) << qPrintable(call.captured(1));
+        empty = QStringList(arguments, u"null"_qs).join(u", "_qs);
+    }
     QString filled = sql;
-    filled.replace(u"%s"_qs, u"1=2"_qs);
+    filled.replace(u"%s"_qs, empty);
     return filled.replace(u"%%"_qs, u"%"_qs);
 }
 
@@ -145,7 +154,7 @@ TEST_F(Seed, EveryDictionaryEntryRunsAndDeliversItsColumns)
         Transaction tx(c); // left unfinished: whatever the statement does is rolled back
         Result result;
         try {
-            result = c.exec(emptyQuery(type, sql));
+            result = c.exec(emptyQuery(c, type, sql));
         } catch (const DbError &e) {
             ADD_FAILURE() << qPrintable(e.message());
             continue;

@@ -11,6 +11,8 @@
 #include "filedialogs.h"
 #include "frmbill.h"
 #include "frmbillbase.h"
+#include "frmcondition.h"
+#include "frminputcs.h"
 #include "frmreportbase.h"
 #include "frmreportchart.h"
 #include "frmstorealarm.h"
@@ -19,6 +21,7 @@
 #include "masterwindows.h"
 #include "menutable.h"
 #include "messages.h"
+#include "nextdialog.h"
 #include "operators.h"
 #include "painter.h"
 #include "spreadsheet.h"
@@ -29,8 +32,10 @@
 #include <QMenu>
 #include <QProcess>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace tamsa;
@@ -49,6 +54,9 @@ protected:
         ctx.billWindow = [this](QWidget *owner, const QString &module, const QString &billNo) {
             return CreateStoredBillWindow(ctx, module, billNo, owner);
         };
+        ctx.colorSizeView = [this](QWidget *owner, qint64 goodsId, const RowSet &quantities, const QString &title) {
+            return TfrmInputCS::viewOf(ctx, owner, goodsId, quantities, title);
+        };
     }
 
     // The report's window as its menu item makes it, over the demo season.
@@ -62,7 +70,7 @@ protected:
         std::unique_ptr<TfrmReportBase> w(qobject_cast<TfrmReportBase *>(item->factory(ctx, nullptr)));
         if (w) {
             const QueryCondition range = DateRangeCondition(u"BillDate"_qs, SeasonFrom, SeasonTo);
-            w->Condition = range.sql;
+            w->Condition = PeriodCondition(w->declaration(), SeasonFrom, SeasonTo).sql;
             w->ConditionText = range.text;
         }
         return w;
@@ -129,7 +137,9 @@ TEST_F(ReportWindows, EveryReportShowsTheRowsAndTotalsOfItsStatement)
         EXPECT_EQ(
             QString::number(w->gdResult->rows().rowCount()), scalar(c, u"select count(*) from (%1) a"_qs.arg(bare)));
         withRows += w->gdResult->rows().rowCount() > 0;
-        EXPECT_EQ(footer(*w, d.sumFields.value(0)), msg::FooterTotal);
+        if (!d.sumFields.isEmpty()) {
+            EXPECT_EQ(footer(*w, d.sumFields.value(0)), msg::FooterTotal);
+        }
         for (const QString &field : d.sumFields.mid(1))
             EXPECT_EQ(number(footer(*w, field)), number(scalar(c, u"select sum(%1) from (%2) a"_qs.arg(field, bare))))
                 << qPrintable(field);
@@ -139,7 +149,7 @@ TEST_F(ReportWindows, EveryReportShowsTheRowsAndTotalsOfItsStatement)
             EXPECT_EQ(number(footer(*w, u"Amount_T"_qs)), bought ? purchases : sales);
         }
     }
-    EXPECT_EQ(reports, 28);
+    EXPECT_EQ(reports, 29);
     EXPECT_GE(withRows, 24);
     EXPECT_EQ(sink.texts(), QStringList {});
 }
@@ -356,4 +366,167 @@ TEST_F(ReportWindows, TreesAndAlarmsPrint)
     EXPECT_TRUE(text.contains(store.text(0, 1))) << qPrintable(text);
     EXPECT_TRUE(text.contains(scalar(c, u"select Name from B_Goods order by GoodsId limit 1"_qs))) << qPrintable(text);
     EXPECT_EQ(sink.texts(), QStringList {});
+}
+
+// "数量明细" shows the goods of the current row by colour and size, each cell the quantity sold under the report's
+// condition (and in the row's store on the store report); a goods without colours and sizes shows nothing, and
+// reports without it hide the button.
+TEST_F(ReportWindows, QuantityDetailShowsTheRowsGoodsByColourAndSize)
+{
+    const QString period = u"BillDate >= '2024-03-04' and BillDate < '2024-05-21'"_qs;
+    for (const auto &report : {std::pair {u"frmRptGoodsSale_T"_qs, false}, {u"frmRptStoreGoods_ST"_qs, true}}) {
+        const QString &module = report.first;
+        const bool byStore = report.second;
+        SCOPED_TRACE(module.toStdString());
+        auto w = open(module);
+        ASSERT_NE(w, nullptr);
+        runModal(*w, [&] {
+            EXPECT_TRUE(w->ToolButton2->isVisible());
+            EXPECT_EQ(w->ToolButton2->text(), msg::RptQuantityDetail);
+            const RowSet &rows = w->gdResult->rows();
+            int row = 0;
+            while (row < rows.rowCount()
+                && scalar(c, u"select CSOptions from B_Goods where GoodsId = $1"_qs,
+                       {toInt(rows.value(row, u"GoodsId"_qs))})
+                        .toInt()
+                    <= 0)
+                ++row;
+            ASSERT_LT(row, rows.rowCount());
+            selectRow(*w, row);
+            const qint64 goodsId = toInt(rows.value(row, u"GoodsId"_qs));
+            const Result sold = c.exec(u"select ColorId, SizeId, sum(Quantity) from vSaleCS where GoodsId = $1 and "
+                                       "(StoreId = $2 or not $3) and "_qs
+                    + period + u" group by ColorId, SizeId"_qs,
+                {goodsId, byStore ? toInt(rows.value(row, u"StoreId"_qs)) : 0, byStore});
+            ASSERT_GT(sold.rowCount(), 0);
+            const auto window = w->createQuantityWindow();
+            auto *matrix = qobject_cast<TfrmInputCS *>(window.get());
+            ASSERT_NE(matrix, nullptr);
+            EXPECT_EQ(matrix->windowTitle(), u"货品明细-〖货品: %1〗"_qs.arg(rows.text(row, u"GoodsName"_qs)));
+            runModal(*matrix, [&] {
+                EXPECT_EQ(matrix->Mode, 0);
+                EXPECT_FALSE(matrix->pnlStock->isVisible());
+                Decimal total;
+                for (int r = 0; r < sold.rowCount(); ++r) {
+                    const QPoint cell = matrix->cellOf(toInt(sold.value(r, 0)), toInt(sold.value(r, 1)));
+                    ASSERT_GE(cell.x(), 0);
+                    const Decimal quantity = toDecimal(sold.value(r, 2));
+                    EXPECT_EQ(matrix->grdEditQty->item(cell.y(), cell.x())->text(), quantity.normalized().toString());
+                    total = total + quantity;
+                }
+                EXPECT_EQ(matrix->Total.normalized(), total.normalized());
+            });
+
+            // The same goods without colours and sizes.
+            c.exec(u"update B_Goods set CSOptions = 0 where GoodsId = $1"_qs, {goodsId});
+            EXPECT_EQ(w->createQuantityWindow(), nullptr);
+        });
+    }
+    auto other = open(u"frmRptClientSale_T"_qs);
+    ASSERT_NE(other, nullptr);
+    runModal(*other, [&] {
+        EXPECT_FALSE(other->ToolButton2->isVisible());
+        EXPECT_EQ(other->createQuantityWindow(), nullptr);
+    });
+    EXPECT_EQ(sink.texts(), QStringList {});
+}
+
+// The sales by category total vSaleReport per category over the period; its condition is the function's argument
+// list, each value a literal or a number: a store alone means today, the last row on a field wins.
+TEST_F(ReportWindows, SalesByCategoryTotalThePeriodsSales)
+{
+    auto w = open(u"frmRptGoodsType_T"_qs);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Condition, u"'2024-03-04','2024-05-20','',0,0"_qs);
+    const QString period = u"BillDate >= '2024-03-04' and BillDate < '2024-05-21'"_qs;
+    runModal(*w, [&] {
+        const RowSet &rows = w->gdResult->rows();
+        ASSERT_GT(rows.rowCount(), 1);
+        EXPECT_EQ(QString::number(rows.rowCount()),
+            scalar(c, u"select count(distinct coalesce(TypeCode, '')) from vSaleReport where "_qs + period));
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            const Result expected = c.exec(u"select sum(Quantity), sum(Amount) from vSaleReport where "_qs + period
+                    + u" and TypeCode is not distinct from $1"_qs,
+                {rows.value(r, u"TypeCode"_qs)});
+            EXPECT_EQ(
+                toDecimal(rows.value(r, u"Quantity"_qs)).normalized(), toDecimal(expected.value(0, 0)).normalized());
+            EXPECT_EQ(
+                toDecimal(rows.value(r, u"Amount"_qs)).normalized(), toDecimal(expected.value(0, 1)).normalized());
+        }
+
+        // A store alone: today's sales of that store.
+        ConditionRow store;
+        store.eName = u"StoreId"_qs;
+        store.cName = u"仓库"_qs;
+        store.dType = CondExactKey;
+        store.rType = 13;
+        store.op = msg::CondEquals;
+        store.cValue1 = scalar(c, u"select min(StoreId) from B_Store"_qs);
+        store.cValue = u"总仓"_qs;
+        w->conditionRows = {store};
+        onNextDialog<TfrmCondition>([](TfrmCondition &d) { d.accept(); });
+        w->search();
+        const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_qs);
+        EXPECT_EQ(w->Condition, u"'%1','%1','',%2,0"_qs.arg(today, store.cValue1));
+        EXPECT_EQ(QString::number(w->gdResult->rows().rowCount()),
+            scalar(c,
+                u"select count(distinct coalesce(TypeCode, '')) from vSaleReport where BillDate >= current_date "
+                "and BillDate < current_date + 1 and StoreId = $1"_qs,
+                {store.cValue1}));
+    });
+
+    const QDate today(2024, 6, 1);
+    const auto row = [](const char *field, const QString &value, const QString &end = {}) {
+        ConditionRow r;
+        r.eName = QString::fromLatin1(field);
+        r.cValue1 = value;
+        r.cValue2 = end;
+        return r;
+    };
+    struct Case
+    {
+        QList<ConditionRow> rows;
+        QString arguments;
+    };
+    const QList<Case> cases {
+        {{}, u"'2024-06-01','2024-06-01','',0,0"_qs},
+        {{row("ClientId", u"7"_qs)}, u"'2024-06-01','2024-06-01','',0,7"_qs},
+        {{row("BillDate", u"2024-03-01"_qs, u"2024-03-31"_qs), row("StoreId", u"2"_qs), row("StoreId", u"5"_qs),
+             row("BillType", u"现款销售"_qs), row("GoodsCode", u"X"_qs)},
+            u"'2024-03-01','2024-03-31','现款销售',5,0"_qs},
+        {{row("BillType", u"x','y"_qs), row("StoreId", u"1 or 1=1"_qs)},
+            u"'2024-06-01','2024-06-01','x'',''y','1 or 1=1',0"_qs},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(ConditionArguments(k.rows, today), k.arguments);
+    EXPECT_THROW(c.exec(u"select * from GoodsTypeSale("_qs + cases[3].arguments + u")"_qs), DbError);
+    EXPECT_EQ(sink.texts(), QStringList {});
+}
+
+// A detail report prints its rows in the order of its print column, whatever order the grid shows.
+TEST_F(ReportWindows, DetailPrintsInItsPrintOrder)
+{
+    CapturedPrompts prompts;
+    auto w = open(u"frmRptClientSale_D"_qs);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->declaration().printSort, u"ClientCode"_qs);
+    w->printing().prompts = &prompts;
+    QStringList printed;
+    runModal(*w, [&] {
+        w->gdResult->model()->sortBy({{u"ClientCode"_qs, true}});
+        QAction *standard = standardItem(w->printing().menu());
+        ASSERT_NE(standard, nullptr);
+        w->printing().print(standard);
+        const ReportDataSet *set = w->printing().reportData().dataSet(Data1);
+        ASSERT_NE(set, nullptr);
+        for (int r = 0; r < set->rowCount(); ++r)
+            printed << toText(set->value(r, set->fieldIndex(u"ClientCode"_qs)));
+    });
+    ASSERT_EQ(prompts.reports.size(), 1);
+    QStringList codes = printed;
+    codes.removeDuplicates();
+    ASSERT_GT(codes.size(), 1);
+    QStringList sorted = printed;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(printed, sorted);
 }

@@ -142,6 +142,19 @@ TfrmInputCS::TfrmInputCS(AppContext &context, QWidget *owner)
     });
 }
 
+TfrmInputCS *TfrmInputCS::viewOf(
+    AppContext &context, QWidget *owner, qint64 goodsId, const RowSet &quantities, const QString &title)
+{
+    auto *view = new TfrmInputCS(context, owner);
+    view->setWindowTitle(title);
+    view->Mode = 0;
+    view->GoodsId = goodsId;
+    view->ShowStock = false;
+    view->m_viewed = quantities;
+    view->QtyDataSet = &view->m_viewed;
+    return view;
+}
+
 bool TfrmInputCS::InitForm()
 {
     if (!TfrmDialogBase::InitForm())

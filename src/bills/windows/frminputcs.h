@@ -20,6 +20,10 @@ class TfrmInputCS : public TfrmDialogBase
     Q_OBJECT
 public:
     explicit TfrmInputCS(tamsa::AppContext &context, QWidget *owner = nullptr);
+    // The matrix of `goodsId` holding `quantities` (ColorId, SizeId, Quantity), view-only and without stock, titled
+    // `title`: what a report shows of a row's goods. It keeps its own copy of the rows.
+    static TfrmInputCS *viewOf(tamsa::AppContext &context, QWidget *owner, qint64 goodsId,
+        const tamsa::RowSet &quantities, const QString &title);
     bool InitForm() override;
 
     int Mode = 1; // 0 view, 1 new or reversing bill, 2 stored bill changed, 3 a line copied from a source document
@@ -67,4 +71,5 @@ private:
     std::vector<Member> m_colors, m_sizes;
     std::map<Key, QString> m_typed;
     std::map<Key, tamsa::Decimal> m_stock;
+    tamsa::RowSet m_viewed;
 };

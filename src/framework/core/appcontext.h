@@ -13,6 +13,7 @@ class QWidget;
 
 namespace tamsa {
 
+class RowSet;
 class SmsGateway;
 
 // A value chosen in a chooser: the key that goes into SQL and the text shown for it.
@@ -41,6 +42,10 @@ struct AppContext
     // null when no window handles the module. The bill windows provide it.
     std::function<QDialog *(QWidget *owner, const QString &billModule, const QString &billNo)> billWindow
         = [](QWidget *, const QString &, const QString &) -> QDialog * { return nullptr; };
+    // The colour-size matrix of the goods `goodsId`, view-only, holding `quantities` (ColorId, SizeId, Quantity) and
+    // titled `title`; not yet shown, for the caller to own; null without the bill windows, which provide it.
+    std::function<QDialog *(QWidget *owner, qint64 goodsId, const RowSet &quantities, const QString &title)>
+        colorSizeView = [](QWidget *, qint64, const RowSet &, const QString &) -> QDialog * { return nullptr; };
 };
 
 } // namespace tamsa

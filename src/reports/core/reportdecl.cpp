@@ -68,6 +68,16 @@ ReportDeclaration twoLevel(const QString &code, const QString &caption, const QS
     return d;
 }
 
+// The condition dialog's row of a period.
+ConditionRow periodRow(const ReportDeclaration &declaration, const QDate &from, const QDate &to)
+{
+    ConditionRow row;
+    row.eName = declaration.dateField;
+    row.cValue1 = from.toString(u"yyyy-MM-dd"_qs);
+    row.cValue2 = to.toString(u"yyyy-MM-dd"_qs);
+    return row;
+}
+
 void addReports(std::vector<ReportDeclaration> &all)
 {
     const QStringList amounts {u"Amount"_qs, u"TaxAmount"_qs, u"Amount_T"_qs};
@@ -85,6 +95,9 @@ void addReports(std::vector<ReportDeclaration> &all)
     // Quantities by colour and size beside the goods totals, for a cross table in a template.
     goodsSale.secondData = u"select GoodsId, ColorId, ColorName, SizeId, SizeName, sum(Quantity) as Quantity from "
                            "vSaleCS where %s group by GoodsId, ColorId, ColorName, SizeId, SizeName"_qs;
+    goodsSale.quantityDetail = u"select GoodsId, ColorId, SizeId, sum(Quantity) as Quantity from vSaleCS "
+                               "where GoodsId = %1 and %s group by GoodsId, ColorId, SizeId"_qs;
+    goodsSale.quantityKeys = {u"GoodsId"_qs};
     all.push_back(goodsSale);
     all.push_back(detail(u"frmRptGoodsSale_D"_qs, u"商品销售明细表"_qs, QStringList {u"GoodsName"_qs, qty} + amounts,
         u"GoodsCode"_qs, SalesBills));
@@ -126,8 +139,17 @@ void addReports(std::vector<ReportDeclaration> &all)
     notReceived.billModule = u"frmSale1"_qs;
     all.push_back(notReceived);
     all.push_back(twoLevel(u"frmRptClientGoods_T"_qs, u"客户/货品销售汇总表"_qs, u"ClientName"_qs));
-    all.push_back(twoLevel(u"frmRptStoreGoods_ST"_qs, u"仓库/货品销售汇总表"_qs, u"StoreName"_qs));
+    ReportDeclaration storeGoods = twoLevel(u"frmRptStoreGoods_ST"_qs, u"仓库/货品销售汇总表"_qs, u"StoreName"_qs);
+    storeGoods.quantityDetail
+        = u"select StoreId, GoodsId, ColorId, SizeId, sum(Quantity) as Quantity from vSaleCS "
+          "where GoodsId = %1 and StoreId = %2 and %s group by StoreId, GoodsId, ColorId, SizeId"_qs;
+    storeGoods.quantityKeys = {u"GoodsId"_qs, u"StoreId"_qs};
+    all.push_back(storeGoods);
     all.push_back(twoLevel(u"frmRptExeManGoods_ST"_qs, u"业务员/货品销售汇总表"_qs, u"ExeManName"_qs));
+    ReportDeclaration goodsType
+        = report(u"frmRptGoodsType_T"_qs, u"商品销售类别汇总表"_qs, 30, RangeText::Bracketed, {});
+    goodsType.conditionArguments = true;
+    all.push_back(goodsType);
 
     // Purchases.
     all.push_back(summary(u"frmRptSupplier_T"_qs, u"供应商供货汇总表"_qs, QStringList {u"SupplierName"_qs} + amounts,
@@ -241,12 +263,42 @@ QueryCondition DateRangeCondition(const QString &field, const QDate &from, const
     return c;
 }
 
+QueryCondition PeriodCondition(const ReportDeclaration &declaration, const QDate &from, const QDate &to)
+{
+    QueryCondition c = DateRangeCondition(declaration.dateField, from, to, declaration.rangeText);
+    if (declaration.conditionArguments)
+        c.sql = ConditionArguments({periodRow(declaration, from, to)}, to);
+    return c;
+}
+
 QueryCondition DefaultCondition(const ReportDeclaration &declaration, const QDate &today)
 {
     if (declaration.defaultDays <= 0)
         return {u" 1=1 "_qs, QString()};
-    return DateRangeCondition(
-        declaration.dateField, today.addDays(-declaration.defaultDays), today, declaration.rangeText);
+    return PeriodCondition(declaration, today.addDays(-declaration.defaultDays), today);
+}
+
+QString ConditionArguments(const QList<ConditionRow> &rows, const QDate &today)
+{
+    QString start = today.toString(u"yyyy-MM-dd"_qs), end = start, kind, store = u"0"_qs, client = u"0"_qs;
+    for (const ConditionRow &row : rows) {
+        if (row.eName.compare(u"BillDate"_qs, Qt::CaseInsensitive) == 0) {
+            start = row.cValue1;
+            end = row.cValue2;
+        } else if (row.eName.compare(u"BillType"_qs, Qt::CaseInsensitive) == 0) {
+            kind = row.cValue1;
+        } else if (row.eName.compare(u"StoreId"_qs, Qt::CaseInsensitive) == 0) {
+            store = row.cValue1;
+        } else if (row.eName.compare(u"ClientId"_qs, Qt::CaseInsensitive) == 0) {
+            client = row.cValue1;
+        }
+    }
+    const auto key = [](const QString &value) {
+        bool ok = false;
+        const qint64 n = value.trimmed().toLongLong(&ok);
+        return ok ? QString::number(n) : sqlLiteral(value);
+    };
+    return u"%1,%2,%3,%4,%5"_qs.arg(sqlLiteral(start), sqlLiteral(end), sqlLiteral(kind), key(store), key(client));
 }
 
 QString ReportStatement(Connection &connection, const QString &vTableId, const QString &condition)
@@ -272,6 +324,31 @@ RowSet RunSecondData(Connection &connection, const ReportDeclaration &declaratio
     if (declaration.secondData.isEmpty())
         return {};
     return RowSet::fromResult(connection.exec(FillCondition(declaration.secondData, condition)));
+}
+
+int GetGoodsCSOptions(Connection &connection, qint64 goodsId)
+{
+    const Result r = connection.exec(u"select coalesce(CSOptions, 0) from B_Goods where GoodsId = $1"_qs, {goodsId});
+    return r.rowCount() ? int(toInt(r.value(0, 0))) : -1;
+}
+
+std::optional<QuantityDetail> RunQuantityDetail(
+    Connection &connection, const ReportDeclaration &declaration, const RowSet &rows, int row, const QString &condition)
+{
+    if (declaration.quantityDetail.isEmpty() || row < 0 || row >= rows.rowCount())
+        return std::nullopt;
+    QuantityDetail out;
+    out.goodsId = toInt(rows.value(row, declaration.quantityKeys.value(0)));
+    if (GetGoodsCSOptions(connection, out.goodsId) <= 0)
+        return std::nullopt;
+    out.goodsName = rows.text(row, u"GoodsName"_qs);
+    // The keys are integers whatever the row holds, so only digits reach the statement; the condition goes in last,
+    // so nothing in it is read as a placeholder.
+    QString sql = declaration.quantityDetail;
+    for (const QString &key : declaration.quantityKeys)
+        sql = sql.arg(toInt(rows.value(row, key)));
+    out.quantities = RowSet::fromResult(connection.exec(FillCondition(sql, condition)));
+    return out;
 }
 
 std::optional<QueryCondition> DrillCondition(
@@ -366,6 +443,13 @@ std::optional<QueryCondition> CommandLineCondition(Connection &connection, const
         const ConditionSql more = BuildConditionSql(rows);
         out.sql = out.sql.trimmed() + more.sql;
         out.text = (out.text.isEmpty() ? QString() : out.text + u' ') + more.text;
+    }
+    if (declaration.conditionArguments) {
+        const QDate today = QDate::currentDate();
+        rows.prepend(periodRow(declaration,
+            from || to ? from.value_or(QDate(1900, 1, 1)) : today.addDays(-declaration.defaultDays),
+            to.value_or(today)));
+        out.sql = ConditionArguments(rows, today);
     }
     return out;
 }

@@ -1,10 +1,12 @@
 // The read-only lists and reports as declarations, shared by their windows and tamsa-cli: the dictionary entry
 // that gives the SQL and the columns, the default condition, the footer sums, the cost columns, the print order,
-// where a double-click leads (a narrower report, or the bill of the row) and what a chart groups by. A list runs
-// its entry's SQL narrowed by a condition built by BuildConditionSql or DateRangeCondition (every value an
-// escaped literal), never by text an operator typed.
+// where a double-click leads (a narrower report, or the bill of the row), what a chart groups by and what "数量明细"
+// reads. A list runs its entry's SQL narrowed by a condition built by BuildConditionSql or DateRangeCondition (every
+// value an escaped literal), never by text an operator typed; a report whose entry calls a server function gets the
+// function's arguments instead (ConditionArguments), each a literal or a number.
 #pragma once
 
+#include "conditions.h"
 #include "connection.h"
 #include "rowset.h"
 
@@ -50,6 +52,13 @@ struct ReportDeclaration
     QString chartField {}; // what a chart groups by: a date or name column; empty: no chart
     // The templates' second data set (Data2): a statement whose "%s" takes the report's condition.
     QString secondData {};
+    // "数量明细": the current row's goods by colour and size (ColorId, SizeId, Quantity). %1, %2… of the statement
+    // are the row's `quantityKeys` read as integers (GoodsId first), its "%s" the report's condition; empty: none.
+    QString quantityDetail {};
+    QStringList quantityKeys {};
+    // The condition is the argument list of the server function the entry calls (start date, end date, document
+    // kind, store id, client id), built by ConditionArguments, not a filter.
+    bool conditionArguments = false;
 };
 
 const std::vector<ReportDeclaration> &reportDeclarations();
@@ -67,7 +76,13 @@ struct QueryCondition
 // Whole days from `from` to `to` of the column `field`, written so an index on the column serves.
 QueryCondition DateRangeCondition(
     const QString &field, const QDate &from, const QDate &to, RangeText text = RangeText::Bracketed);
+// The period from `from` to `to`: a date range, or the arguments of such a period for a report that calls a function.
+QueryCondition PeriodCondition(const ReportDeclaration &declaration, const QDate &from, const QDate &to);
 QueryCondition DefaultCondition(const ReportDeclaration &declaration, const QDate &today = QDate::currentDate());
+// The arguments "'start','end','kind',store,client" of the condition rows: a date row gives the period (today alone
+// without one), rows on BillType, StoreId and ClientId the others (the last row on a field wins; '' and 0 mean all);
+// rows on other fields are ignored. A key that is not an integer goes as a literal the server refuses.
+QString ConditionArguments(const QList<ConditionRow> &rows, const QDate &today = QDate::currentDate());
 
 // The statement of the list under `condition`: the entry's "%s" filled, or, for an entry without one, the
 // entry's SQL as a derived table narrowed by the condition (so a condition may name every column it shows).
@@ -76,6 +91,20 @@ QString ReportStatement(Connection &connection, const QString &vTableId, const Q
 RowSet RunReport(Connection &connection, const ReportDeclaration &declaration, const QString &condition);
 // The declaration's second data set under `condition`; empty when it declares none.
 RowSet RunSecondData(Connection &connection, const ReportDeclaration &declaration, const QString &condition);
+
+// The colour-size option of a goods (0 none, 1 colours, 2 sizes, 3 both; null read as 0); -1 for no such goods.
+int GetGoodsCSOptions(Connection &connection, qint64 goodsId);
+
+// What "数量明细" shows for row `row` under `condition`: nullopt when the declaration has none or the row's goods has
+// neither colours nor sizes.
+struct QuantityDetail
+{
+    qint64 goodsId = 0;
+    QString goodsName;
+    RowSet quantities;
+};
+std::optional<QuantityDetail> RunQuantityDetail(Connection &connection, const ReportDeclaration &declaration,
+    const RowSet &rows, int row, const QString &condition);
 
 // The condition a summary's row `row` hands its drill-down target, or nullopt when it opens nothing.
 std::optional<QueryCondition> DrillCondition(

@@ -52,9 +52,15 @@ TfrmReportBase::TfrmReportBase(AppContext &context, const ReportDeclaration &dec
     handle(CommonAction::acSaveColumnSet, [this] { SaveColumns(gdResult); });
     addToolAction(CommonAction::acSearch);
     ToolButton2->setObjectName(u"ToolButton2"_qs);
-    ToolButton2->setText(msg::RptSpareButton);
+    ToolButton2->setText(m_decl.quantityDetail.isEmpty() ? msg::RptSpareButton : msg::RptQuantityDetail);
     ToolButton2->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    tlbFunction->addWidget(ToolButton2)->setVisible(false);
+    tlbFunction->addWidget(ToolButton2)->setVisible(!m_decl.quantityDetail.isEmpty());
+    connect(ToolButton2, &QToolButton::clicked, this, [this] {
+        guarded([this] {
+            if (const auto window = createQuantityWindow())
+                window->exec();
+        });
+    });
     tlbFunction->addSeparator();
     addToolAction(CommonAction::acExport);
     QAction *print = addToolAction(CommonAction::acPrint);
@@ -138,7 +144,11 @@ void TfrmReportBase::search()
     QString sql, text;
     if (!ShowConditionDialog(*this, conditionRows, sql, text))
         return;
-    if (sql.trimmed().isEmpty()) {
+    if (m_decl.conditionArguments) {
+        if (conditionRows.isEmpty())
+            return;
+        sql = ConditionArguments(conditionRows);
+    } else if (sql.trimmed().isEmpty()) {
         sql = u"1=1"_qs;
         text.clear();
     }
@@ -198,6 +208,16 @@ std::unique_ptr<QDialog> TfrmReportBase::createDocumentWindow()
     if (!window)
         ShowMsg(msg::RptUnknownBillType, MsgNotice);
     return window;
+}
+
+std::unique_ptr<QDialog> TfrmReportBase::createQuantityWindow()
+{
+    const auto detail
+        = RunQuantityDetail(connection(), m_decl, gdResult->rows(), gdResult->view()->currentIndex().row(), Condition);
+    if (!detail)
+        return nullptr;
+    return std::unique_ptr<QDialog>(context().colorSizeView(
+        this, detail->goodsId, detail->quantities, msg::RptQuantityDetailTitle.arg(detail->goodsName)));
 }
 
 void TfrmReportBase::DrillDown()

@@ -4,7 +4,8 @@
 // dialog (an unchanged condition reads nothing again), titles sort it, "导出" writes .xlsx, "打印" offers the
 // module's templates with "查询条件" and "操作员" over the rows in the declared print order, "图表" charts the
 // totals by the declared date or name column. A double-click or Enter opens the declared detail report narrowed to
-// the row, or the row's bill in the window of its kind (AppContext::billWindow). Cost and price columns the
+// the row, or the row's bill in the window of its kind (AppContext::billWindow); "数量明细" shows the row's goods by
+// colour and size in the matrix of the bill windows (AppContext::colorSizeView). Cost and price columns the
 // operator may not see are masked on screen, in exports, in prints and in charts alike. A report with behaviour of
 // its own overrides the hooks.
 #pragma once
@@ -46,6 +47,9 @@ public:
     // The bill window of the current row, not yet shown; null for a row without a bill or after
     // "不能处理该类型单据！".
     std::unique_ptr<QDialog> createDocumentWindow();
+    // "数量明细": the current row's goods by colour and size under the condition, not yet shown; null when the report
+    // has none or the goods has neither colours nor sizes.
+    std::unique_ptr<QDialog> createQuantityWindow();
     // "图表": the totals of the rows as a bar or line chart.
     void showChart();
 
@@ -56,7 +60,7 @@ public:
     QString ConditionText;
     QList<tamsa::ConditionRow> conditionRows; // the condition dialog's rows, kept for the window's life
     QLabel *Label1, *lblCondition;
-    QToolButton *ToolButton2; // a report's own command; hidden unless it sets a caption
+    QToolButton *ToolButton2; // "数量明细" where the report declares it, hidden otherwise
     DataGrid *gdResult;
     QAction *acChart;
 
