@@ -500,6 +500,12 @@ TEST_F(ReportWindows, SalesByCategoryTotalThePeriodsSales)
     for (const Case &k : cases)
         EXPECT_EQ(ConditionArguments(k.rows, today), k.arguments);
     EXPECT_THROW(c.exec(u"select * from GoodsTypeSale("_qs + cases[3].arguments + u")"_qs), DbError);
+    // tamsa-cli's period and FIELD=VALUE become the same arguments.
+    QString error;
+    const auto cli = CommandLineCondition(
+        c, *findReportDeclaration(u"frmRptGoodsType_T"_qs), SeasonFrom, SeasonTo, {u"StoreId=2"_qs}, &error);
+    ASSERT_TRUE(cli) << qPrintable(error);
+    EXPECT_EQ(cli->sql, u"'2024-03-04','2024-05-20','',2,0"_qs);
     EXPECT_EQ(sink.texts(), QStringList {});
 }
 
