@@ -140,7 +140,9 @@ begin
                        coalesce((select sum(s.Quantity) from D_Stock s where s.GoodsId = l.GoodsId), 0) as stock
                 from unnest(a_GoodsIds, a_Quantities, a_Prices) as l(GoodsId, Quantity, Price)
                 join B_Goods b on b.GoodsId = l.GoodsId
-                group by l.GoodsId) a) x
+                group by l.GoodsId
+                -- Kept apart, so each goods' stock is summed once, not once for every use in the average.
+                offset 0) a) x
     where g.GoodsId = x.GoodsId and x.new_cost is distinct from x.old_cost;
 end
 $$;
