@@ -50,55 +50,90 @@ std::vector<Column> tableColumns(Connection &c, const QString &table, int *state
     return columns;
 }
 
+// A column's values as the rows hold them; null where a row has none.
+std::vector<const SqlValue *> columnValues(const std::vector<const Row *> &rows, const QString &column)
+{
+    std::vector<const SqlValue *> values;
+    values.reserve(rows.size());
+    for (const Row *r : rows) {
+        const auto it = r->values().find(column);
+        values.push_back(it == r->values().end() || isNull(it->second) ? nullptr : &it->second);
+    }
+    return values;
+}
+
+// True when every value has the text of the first (or all are null).
+bool sameValues(const std::vector<const SqlValue *> &values)
+{
+    const SqlValue *first = values.front();
+    const QString text = first ? toText(*first) : QString();
+    return std::all_of(values.begin() + 1, values.end(), [&](const SqlValue *v) {
+        return (v == nullptr) == (first == nullptr) && (v == nullptr || toText(*v) == text);
+    });
+}
+
 // A PostgreSQL array literal of the values' text forms.
 QString arrayLiteral(const std::vector<const SqlValue *> &values)
 {
-    QString out = u"{"_qs;
+    QString out;
+    out.reserve(static_cast<qsizetype>(values.size()) * 8 + 2);
+    out += u'{';
     bool first = true;
     for (const SqlValue *v : values) {
         if (!first)
             out += u',';
         first = false;
-        if (v == nullptr || isNull(*v)) {
+        if (v == nullptr) {
             out += u"NULL"_qs;
             continue;
         }
         QString t = toText(*v);
         t.replace(u'\\', u"\\\\"_qs).replace(u'"', u"\\\""_qs);
-        out += u'"' + t + u'"';
+        out += u'"';
+        out += t;
+        out += u'"';
     }
-    return out + u'}';
+    out += u'}';
+    return out;
 }
 
-// One statement writes all rows: the columns the table and the rows share, as arrays unnested on the server.
+// One statement writes all rows: the columns the table and the rows share, as arrays unnested on the server. A
+// column with one value in every row (the bill number, an execution column still zero) travels once, not once per
+// row, so the server parses it once.
 void insertRows(Connection &c, const QString &table, const std::vector<const Row *> &rows, int *statements)
 {
     if (rows.empty())
         return;
-    QStringList names;
-    QStringList casts;
+    QStringList names, selected, arrays;
     Params params;
     for (const Column &col : tableColumns(c, table, statements)) {
-        bool present = false;
-        for (const Row *r : rows)
-            present = present || r->has(col.name);
-        if (!present)
+        const QString key = col.name.toLower();
+        if (std::none_of(rows.begin(), rows.end(), [&](const Row *r) { return r->values().count(key) != 0; }))
             continue;
-        std::vector<const SqlValue *> values;
-        values.reserve(rows.size());
-        std::vector<SqlValue> keep;
-        keep.reserve(rows.size());
-        for (const Row *r : rows) {
-            keep.push_back(r->get(col.name));
-            values.push_back(&keep.back());
-        }
+        const std::vector<const SqlValue *> values = columnValues(rows, key);
         names << sqlIdentifier(col.name);
-        params.emplace_back(arrayLiteral(values));
-        casts << u"$%1::text[]::%2[]"_qs.arg(params.size()).arg(col.type);
+        if (sameValues(values)) {
+            params.emplace_back(values.front() ? SqlValue(toText(*values.front())) : SqlValue());
+            selected << u"$%1::%2"_qs.arg(params.size()).arg(col.type);
+        } else {
+            params.emplace_back(arrayLiteral(values));
+            arrays << u"$%1::%2[]"_qs.arg(params.size()).arg(col.type);
+            selected << u"u.c%1"_qs.arg(arrays.size());
+        }
+    }
+    QString from;
+    if (!arrays.isEmpty()) {
+        QStringList aliases;
+        for (qsizetype i = 1; i <= arrays.size(); ++i)
+            aliases << u"c%1"_qs.arg(i);
+        from = u" from unnest(%1) as u(%2)"_qs.arg(arrays.join(u", "_qs), aliases.join(u", "_qs));
+    } else if (rows.size() > 1) {
+        params.emplace_back(qint64(rows.size()));
+        from = u" from generate_series(1, $%1::integer)"_qs.arg(params.size());
     }
     ++*statements;
-    c.exec(u"insert into %1 (%2) select * from unnest(%3)"_qs.arg(
-               sqlIdentifier(table), names.join(u", "_qs), casts.join(u", "_qs)),
+    c.exec(u"insert into %1 (%2) select %3%4"_qs.arg(
+               sqlIdentifier(table), names.join(u", "_qs), selected.join(u", "_qs), from),
         params);
 }
 
