@@ -4,7 +4,8 @@
 //    snapshot) in one transaction, measured in the same run;
 //  - saving that count through the engine (book quantities from the snapshot), once;
 //  - a 500-line transfer with 10 colour-size rows per line, median of RUNS, against the same rows written raw
-//    (bulk INSERTs, one conditional update out of the sending store, one upsert into the receiving one).
+//    (bulk INSERTs; of the colour-size stock and of the goods' totals each one conditional update out of the
+//    sending store and one upsert into the receiving one, as the engine keeps both).
 // Usage: bench_stock [GOODS] [RUNS]
 // With BENCH_EXPLAIN=1 the audit of the engine-saved count and one more transfer print every statement's plan
 // and timings (those inside server functions and triggers too) on stderr; with BENCH_EXPLAIN=2 only the
@@ -61,7 +62,8 @@ void rawAudit(Connection &c, const QString &billNo)
     tx.commit();
 }
 
-// A transfer of `lines` lines from store 1 to store 2 without the engine, in one transaction.
+// A transfer of `lines` lines from store 1 to store 2 without the engine, in one transaction: the same rows the
+// engine writes, the stock totals of both stores included.
 void rawTransfer(Connection &c, const QString &billNo, int lines)
 {
     Transaction tx(c);
@@ -82,6 +84,13 @@ void rawTransfer(Connection &c, const QString &billNo, int lines)
            "select g, 2, c, s, 2 from generate_series(1, $1::integer) g, generate_series(1, 5) c, "
            "generate_series(1, 2) s "
            "on conflict (GoodsId, StoreId, ColorId, SizeId) do update set Quantity = t.Quantity + excluded.Quantity"_qs,
+        {qint64(lines)});
+    c.exec(
+        u"update D_Stock set Quantity = Quantity - 20 where StoreId = 1 and GoodsId <= $1::integer and Quantity >= 20"_qs,
+        {qint64(lines)});
+    c.exec(
+        u"insert into D_Stock as t (GoodsId, StoreId, Quantity) select g, 2, 20 from generate_series(1, $1::integer) g "
+        "on conflict (GoodsId, StoreId) do update set Quantity = t.Quantity + excluded.Quantity"_qs,
         {qint64(lines)});
     tx.commit();
 }
@@ -233,7 +242,7 @@ int main(int argc, char **argv)
         report("engine SaveBill", median(transfers));
         std::printf(", %d statements\n", statements);
         report("raw bulk + update", median(rawTransfers));
-        std::printf(", 5 statements\n");
+        std::printf(", 7 statements\n");
         ratio(median(transfers), median(rawTransfers));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
