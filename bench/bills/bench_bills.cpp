@@ -9,7 +9,8 @@
 // With BENCH_EXPLAIN=1 one more purchase, sale and receipt are saved after the measured ones, with every
 // statement's plan and timings (those inside server functions and triggers too) printed on stderr; with
 // BENCH_EXPLAIN=2 only the statements sent, with their durations and plans; with BENCH_EXPLAIN=3 those and the
-// statements inside server functions taking 1 ms or more.
+// statements inside server functions taking 1 ms or more. The raw purchase is explained after the engine's, so
+// the statements of the two can be set side by side.
 #include "benchmeasure.h"
 #include "benchpurchase.h"
 #include "benchserver.h"
@@ -165,8 +166,14 @@ int main(int argc, char **argv)
             raw.push_back(measure(backend, [&] { rawSave(c, u"RAW%1"_qs.arg(i), lines); }));
         }
         const int explain = qEnvironmentVariableIntValue("BENCH_EXPLAIN");
-        if (explain)
+        if (explain) {
             explainSave(c, buy, purchase(lines), context, explain);
+            explainStatements(c, explain);
+            const auto start = Clock::now();
+            rawSave(c, u"RAWX"_qs, lines);
+            std::fprintf(stderr, "explained raw save: %.3f s\n", seconds(start));
+            stopExplaining(c);
+        }
         const int fewStatements = SaveBill(c, buy, purchase(5), context).statements;
         std::printf("purchase of %d lines x 10 colour-size rows (fsync on, median of %d; CPU: this process and its "
                     "backend)\n",
