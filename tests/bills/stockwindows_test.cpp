@@ -918,8 +918,10 @@ TEST_F(StockWindows, AssemblyModelTakesItsFinishedGoods)
     auto *goods = qobject_cast<QLineEdit *>(w->headControls.value(u"GoodsName"_qs));
     auto *colour = w->pnlHead->findChild<QComboBox *>(u"cmbColor"_qs);
     auto *size = w->pnlHead->findChild<QComboBox *>(u"cmbSize"_qs);
-    ASSERT_TRUE(goods && colour && size);
+    auto *unit = w->pnlHead->findChild<QLineEdit *>(u"dbeUnit1"_qs);
+    ASSERT_TRUE(goods && colour && size && unit);
     EXPECT_FALSE(colour->isEnabled());
+    EXPECT_FALSE(unit->isEnabled());
     const auto items = [](QComboBox *box) {
         QStringList texts;
         for (int i = 0; i < box->count(); ++i)
@@ -963,6 +965,7 @@ TEST_F(StockWindows, AssemblyModelTakesItsFinishedGoods)
             head << text(w->document().head().get(column));
         EXPECT_EQ(head.join(u' '), k.head);
         EXPECT_EQ(goods->text(), w->document().head().text(u"GoodsName"_qs));
+        EXPECT_EQ(unit->text(), w->document().head().text(u"Unit1"_qs));
         EXPECT_EQ(items(colour), k.colour);
         EXPECT_EQ(items(size), k.size);
     }
@@ -979,6 +982,44 @@ TEST_F(StockWindows, AssemblyModelTakesItsFinishedGoods)
     ASSERT_EQ(w->state(), TfrmBillBase::Browsing);
     EXPECT_EQ(value(u"select GoodsId || ' ' || ColorId || ' ' || SizeId from D_MMaterial"_qs), u"2 2 1"_qs);
     EXPECT_EQ(items(colour), u"黑色 白色>白色 off"_qs);
+    // The unit is the goods', read again when the model is opened.
+    auto reopened = fromMenu(u"frmMMaterial"_qs);
+    reopened->openBill(value(u"select BillNo from D_MMaterial"_qs));
+    auto *reopenedUnit = reopened->pnlHead->findChild<QLineEdit *>(u"dbeUnit1"_qs);
+    ASSERT_NE(reopenedUnit, nullptr);
+    EXPECT_EQ(reopenedUnit->text(), u"件"_qs);
+}
+
+// The finished goods of an assembly are chosen with the stock of the bill's store; a model has no store and shows
+// the stock of every store. The goods chosen bring their unit.
+TEST_F(StockWindows, FinishedGoodsChooserShowsTheStockOfTheStore)
+{
+    c.exec(u"update B_Goods set Unit1 = '盒' where GoodsId = 5"_qs);
+    ASSERT_NO_FATAL_FAILURE(initialStock(1, {billLine(5, "3", "1")}));
+    ASSERT_NO_FATAL_FAILURE(initialStock(2, {billLine(5, "4", "1")}));
+    for (const auto &[module, stock] :
+        {std::pair {u"frmCombine"_qs, u"3"_qs}, std::pair {u"frmMMaterial"_qs, u"7"_qs}}) {
+        SCOPED_TRACE(module.toStdString());
+        auto w = fromMenu(module);
+        w->action(CommonAction::acNew)->trigger();
+        w->document().head().set(u"StoreId"_qs, qint64(1));
+        QString shown;
+        onNextDialog<TfrmSelect>([&](TfrmSelect &d) {
+            const RowSet &rows = d.grdSelect->rows();
+            for (int r = 0; r < rows.rowCount(); ++r)
+                if (rows.text(r, u"Name"_qs).trimmed() == u"礼盒") {
+                    shown = text(rows.value(r, u"SQty"_qs));
+                    d.grdSelect->view()->setCurrentIndex(d.grdSelect->model()->index(r, 0));
+                }
+            d.choose();
+        });
+        auto *goods = qobject_cast<QLineEdit *>(w->headControls.value(u"GoodsName"_qs));
+        goods->setText(u"礼"_qs);
+        emit goods->editingFinished();
+        EXPECT_EQ(shown, stock);
+        EXPECT_EQ(w->document().head().text(u"GoodsId"_qs), u"5"_qs);
+        EXPECT_EQ(qobject_cast<QLineEdit *>(w->headControls.value(u"Unit1"_qs))->text(), u"盒"_qs);
+    }
 }
 
 // The finished goods of an assembly bring the parts of their model: one model at once, several through the

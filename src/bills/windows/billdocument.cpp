@@ -228,10 +228,10 @@ void BillDocument::setOrderQuantity(qint64 goodsId, qint64 colorId, qint64 sizeI
 void BillDocument::fillHeadNames()
 {
     for (const HeadField &f : m_decl.head) {
-        if (f.type != HeadField::Lookup || m_head.isEmpty(f.idColumn))
+        if (f.table.isEmpty() || m_head.isEmpty(f.idColumn))
             continue;
-        const Result r = m_connection.exec(
-            u"select Name from %1 where %2 = $1"_qs.arg(sqlIdentifier(f.table), sqlIdentifier(f.tableKey)),
+        const Result r = m_connection.exec(u"select %1 from %2 where %3 = $1"_qs.arg(sqlIdentifier(f.masterColumn),
+                                               sqlIdentifier(f.table), sqlIdentifier(f.tableKey)),
             {m_head.get(f.idColumn)});
         m_head.set(f.column, r.rowCount() ? r.value(0, 0) : SqlValue());
     }

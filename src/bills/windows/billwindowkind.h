@@ -27,10 +27,12 @@ struct HeadField
     QString label; // "供 应 商："
     QString column; // the master column it shows: the name column of a look-up
     Type type = Text;
-    // Look-ups: the id column written, the master and its key read back for the name.
+    // Look-ups: the id column written, the master and its key read back for the name. A read-only text field
+    // with a master shows its `masterColumn` for the id (a finished goods' unit).
     QString idColumn {};
     LookupKind lookup = LookupKind::Supplier;
     QString table {}, tableKey {};
+    QString masterColumn = QStringLiteral("Name");
     QString matchColumn = QStringLiteral("Code"); // the master column the typed text is matched against
     QString caption {}; // check box text
     QStringList choices {}; // Choice: "text=value" items; TextChoice: the texts stored as shown

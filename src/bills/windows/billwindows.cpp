@@ -77,6 +77,17 @@ HeadField member(const QString &label, LookupKind which)
     f.lookup = which;
     return f;
 }
+// The finished goods' first unit, read from the goods and never typed.
+HeadField goodsUnit()
+{
+    HeadField f = field(u"单　　位："_qs, u"Unit1"_qs);
+    f.readOnly = true;
+    f.idColumn = u"GoodsId"_qs;
+    f.table = u"B_Goods"_qs;
+    f.tableKey = u"GoodsId"_qs;
+    f.masterColumn = u"Unit1"_qs;
+    return f;
+}
 HeadField memo()
 {
     return field(u"备　　注："_qs, u"Memo"_qs);
@@ -381,8 +392,8 @@ void addStockKinds(std::vector<BillWindowKind> &kinds)
     goods.matchColumn = u"Name"_qs;
     const HeadField color = member(u"颜　　色："_qs, LookupKind::Color);
     const HeadField size = member(u"尺　　码："_qs, LookupKind::Size);
-    model.head = {field(u"自编号："_qs, u"SelfCode"_qs), goods, field(u"成品数量："_qs, u"Quantity"_qs), color, size,
-        employ(u"经手人："_qs), memo()};
+    model.head = {field(u"自编号："_qs, u"SelfCode"_qs), goods, goodsUnit(), field(u"成品数量："_qs, u"Quantity"_qs),
+        color, size, employ(u"经手人："_qs), memo()};
     model.newHead = {{u"ColorId"_qs, -1}, {u"SizeId"_qs, -1}, {u"Unit"_qs, 1}};
     model.headLookedUp = [](BillDocument &doc, const HeadField &field, QWidget *) {
         if (field.idColumn == u"GoodsId")
@@ -397,7 +408,7 @@ void addStockKinds(std::vector<BillWindowKind> &kinds)
     combined.label = u"组装货品："_qs;
     HeadField amount = field(u"合计金额："_qs, u"Amount"_qs);
     amount.readOnly = true;
-    combine.head = {store(u"仓　　库："_qs), isCombine, combined, field(u"组装数量："_qs, u"Quantity"_qs),
+    combine.head = {store(u"仓　　库："_qs), isCombine, combined, goodsUnit(), field(u"组装数量："_qs, u"Quantity"_qs),
         field(u"成本单价："_qs, u"Price"_qs), amount, color, size, employ(u"经手人："_qs), memo()};
     combine.storeColumn = u"StoreId"_qs;
     combine.priceRule = PriceRule::Cost;

@@ -439,8 +439,10 @@ void TfrmBillBase::lookupHead(const HeadField &field)
         return;
     Result found;
     Row &head = m_doc->head();
-    if (LookupOrPick(context(), lookupSpec(field.lookup), field.matchColumn, edit->text(), found, this)
-        && found.rowCount() > 0) {
+    // Goods are chosen with the stock of the bill's store, as its lines are.
+    const LookupSpec spec
+        = field.lookup == LookupKind::Goods ? goodsWithStockIn(m_doc->storeId()) : lookupSpec(field.lookup);
+    if (LookupOrPick(context(), spec, field.matchColumn, edit->text(), found, this) && found.rowCount() > 0) {
         head.set(field.idColumn, found.value(0, field.tableKey));
         head.set(field.column, found.value(0, u"Name"_qs));
     } else {

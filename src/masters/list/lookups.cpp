@@ -98,6 +98,17 @@ LookupSpec sizesOfGroup(qint64 sizeGroupId)
     return s;
 }
 
+LookupSpec goodsWithStockIn(qint64 storeId)
+{
+    LookupSpec s = lookupSpec(LookupKind::Goods);
+    if (storeId > 0) {
+        s.extraParams = {storeId};
+        s.extraColumns = u"(select sum(Quantity) from D_Stock where D_Stock.GoodsId = B_Goods.GoodsId "
+                         "and D_Stock.StoreId = $%1) as SQty"_qs.arg(s.params.size() + 1);
+    }
+    return s;
+}
+
 Result FindExact(Connection &connection, const LookupSpec &spec, const QString &column, const QString &value)
 {
     Params params = spec.params;
@@ -116,6 +127,7 @@ Result FindCandidates(Connection &connection, const LookupSpec &spec, FilterBy b
     if (!spec.extraColumns.isEmpty())
         columns << spec.extraColumns;
     Params params = spec.params;
+    params.insert(params.end(), spec.extraParams.begin(), spec.extraParams.end());
     QString where = whereOf(spec);
     if (!filter.isEmpty()) {
         params.push_back(likeContains(filter));

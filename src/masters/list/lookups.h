@@ -37,6 +37,7 @@ struct LookupSpec
     QString nameField = QStringLiteral("Name");
     QString idField {}; // the chooser returns this column as well (colours, sizes)
     QString extraColumns {}; // more columns of the chooser, SQL built by code ("... as SQty")
+    Params extraParams {}; // bound after `params` for `extraColumns` alone (the store whose stock goods show)
     QString extraCaption {};
     QString barcodeField {}; // the first filter also matches this column (goods)
     QString masterKey {}; // the dictionary key of the master's list, for "新增(&A)"; "" hides the button
@@ -46,6 +47,9 @@ LookupSpec lookupSpec(LookupKind kind);
 // The colours (sizes) of one colour (size) group, for the colour or size chooser of a goods.
 LookupSpec colorsOfGroup(qint64 colorGroupId);
 LookupSpec sizesOfGroup(qint64 sizeGroupId);
+// The goods whose chooser shows the stock in store `storeId` (every store when it is not above 0); the store never
+// narrows the list.
+LookupSpec goodsWithStockIn(qint64 storeId);
 
 // Every column of the rows whose `column` equals `value` exactly (within the master's condition).
 Result FindExact(Connection &connection, const LookupSpec &spec, const QString &column, const QString &value);
