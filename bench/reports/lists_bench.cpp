@@ -158,14 +158,15 @@ int main(int argc, char **argv)
         std::printf("detail lines of purchases, sales, returns and orders: %s; load average %.2f\n",
             qUtf8Printable(lines.text(0, 0)), loadAverage());
         const QDate today = QDate::currentDate();
-        const QueryCondition year = DateRangeCondition(u"BillDate"_qs, today.addDays(-364), today);
+        const QDate yearAgo = today.addDays(-364);
+        const QueryCondition year = DateRangeCondition(u"BillDate"_qs, yearAgo, today);
         std::printf("%-22s | %8s %9s %9s | %8s %9s %9s\n", "module", "rows", "list (s)", "bare (s)", "rows", "list (s)",
             "bare (s)");
         std::printf("%-22s | %28s | %28s\n", "", "default condition", "last 365 days");
         double worst = 0;
         for (const ReportDeclaration &d : reportDeclarations()) {
             const Figures byDefault = measure(c, d, DefaultCondition(d).sql, runs);
-            const Figures byYear = measure(c, d, year.sql, runs);
+            const Figures byYear = measure(c, d, PeriodCondition(d, yearAgo, today).sql, runs);
             worst = std::max({worst, byDefault.list, byYear.list});
             std::printf("%-22s | %8d %9.4f %9.4f | %8d %9.4f %9.4f\n", qUtf8Printable(d.moduleCode), byDefault.rows,
                 byDefault.list, byDefault.bare, byYear.rows, byYear.list, byYear.bare);
