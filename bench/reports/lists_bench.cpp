@@ -94,6 +94,8 @@ Figures measure(Connection &c, const ReportDeclaration &d, const QString &condit
     std::vector<double> listTimes, bareTimes;
     Figures f;
     const QString bare = ReportStatement(c, d.vTableId, condition);
+    // Whichever ran first would read the tables from disk for both.
+    c.exec(bare);
     for (int i = 0; i < runs; ++i) {
         auto start = Clock::now();
         const RowSet rows = RunReport(c, d, condition);
