@@ -55,6 +55,8 @@ std::vector<std::uint8_t> commands(const std::vector<Received> &log)
 TEST_F(SessionTest, ConnectSendsLoginThenInboxWordsAndBlockedRequests)
 {
     ASSERT_EQ(connect(), 0);
+    // The last packet is on the wire when connect returns; the simulator may not have read it yet.
+    ASSERT_TRUE(gw.log().wait_count(239, 1));
     const auto log = gw.log().all();
     ASSERT_EQ(commands(log), (std::vector<std::uint8_t> {1, 53, 39, 239}));
     expect_header(log[0], 1, 0, 108);
