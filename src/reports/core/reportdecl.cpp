@@ -405,13 +405,13 @@ QList<ChartPoint> ChartPoints(const ReportDeclaration &declaration, const RowSet
 std::optional<QueryCondition> CommandLineCondition(Connection &connection, const ReportDeclaration &declaration,
     const std::optional<QDate> &from, const std::optional<QDate> &to, const QStringList &where, QString *error)
 {
-    QueryCondition out;
-    if (from || to) {
-        out = DateRangeCondition(declaration.dateField, from.value_or(QDate(1900, 1, 1)),
-            to.value_or(QDate::currentDate()), declaration.rangeText);
-    } else {
-        out = DefaultCondition(declaration);
-    }
+    // The period: the dates given, else the window's default one.
+    const QDate today = QDate::currentDate();
+    const bool dated = from || to;
+    const QDate first = dated ? from.value_or(QDate(1900, 1, 1)) : today.addDays(-declaration.defaultDays);
+    const QDate last = to.value_or(today);
+    QueryCondition out = dated ? DateRangeCondition(declaration.dateField, first, last, declaration.rangeText)
+                               : DefaultCondition(declaration, today);
     const QList<QueryField> fields = LoadQueryFields(connection, declaration.moduleCode);
     QList<ConditionRow> rows;
     for (const QString &item : where) {
@@ -445,10 +445,7 @@ std::optional<QueryCondition> CommandLineCondition(Connection &connection, const
         out.text = (out.text.isEmpty() ? QString() : out.text + u' ') + more.text;
     }
     if (declaration.conditionArguments) {
-        const QDate today = QDate::currentDate();
-        rows.prepend(periodRow(declaration,
-            from || to ? from.value_or(QDate(1900, 1, 1)) : today.addDays(-declaration.defaultDays),
-            to.value_or(today)));
+        rows.prepend(periodRow(declaration, first, last));
         out.sql = ConditionArguments(rows, today);
     }
     return out;
