@@ -1,7 +1,7 @@
 -- Extensions, value domains and the small set of SQL Server-style helpers.
 -- One case policy for the whole account database: every character column is citext (compares and LIKEs without
 -- regard to case, as the original collation did); only secrets and program text (passwords, SQL, JSON) are text.
--- Bill numbers are citext too, in a byte-wise collation of their own (tbillno).
+-- Bill numbers are the exception: plain text compared byte-wise (tbillno, below).
 -- Bar codes are indexed and looked up through BarCodeKey (below), the same rule in a cheaper form.
 -- Numbers are exact: quantities, prices, amounts and rates each get one domain, so precision is decided here once.
 
@@ -26,12 +26,13 @@ begin
     if to_regtype('trate') is null then
         create domain trate as numeric(9, 4);
     end if;
-    -- Bill numbers: every column holding one is of this type. They still match without regard to case, but fold
-    -- and order byte-wise (ASCII case only) instead of through the database's ICU collation: a bill's lines and
-    -- colour-size rows compare their number in every key and reference, and ICU folding cost more than the rest
-    -- of those comparisons.
+    -- Bill numbers: every column holding one is of this type. A bill's lines and colour-size rows compare their
+    -- number in every key and reference, and citext folds both sides through the database's ICU collation on
+    -- each comparison whatever the column's collation, which cost more than the rest of a bill's save. Numbers
+    -- are drawn by GetBillNo and copied, never retyped, into references, so they compare byte-wise; where a
+    -- user types one to filter a list it is matched with ilike.
     if to_regtype('tbillno') is null then
-        create domain tbillno as citext collate "C";
+        create domain tbillno as text collate "C";
     end if;
 end
 $$;

@@ -302,7 +302,7 @@ TEST_F(Postings, OrderExecutionAndDistributionQuantities)
         "insert into I_BOrder (BillNo, BillDate, SupplierId) values ('JD1', '2024-01-01', 1);"
         "insert into I_BOrderDetail (BillNo, ItemNo, GoodsId, Quantity) values ('JD1', 1, 1, 10);"
         "insert into I_BOrderDetailCS (BillNo, ItemNo, ColorId, SizeId, Quantity) values ('JD1', 1, 1, 1, 10);"_qs);
-    c.exec(u"select UpdateOrder(1, 1, 'jd1', 1, 4)"_qs);
+    c.exec(u"select UpdateOrder(1, 1, 'JD1', 1, 4)"_qs);
     c.exec(u"select UpdateOrderDetailCS(1, 1, 'JD1', 1, 1, 1, 4)"_qs);
     c.exec(u"select UpdateOrder(0, 1, 'JD1', 1, 1)"_qs);
     EXPECT_EQ(normalised(scalar(c, u"select TakeQty from I_BOrderDetail"_qs)), u"3"_qs);

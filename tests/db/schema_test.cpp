@@ -302,9 +302,9 @@ TEST_F(AccountSchema, NamesAndCodesIgnoreCase)
     EXPECT_THROW(c.exec(u"insert into B_Client (ClientId, Code, Name) values (2, 'sk9898', '另一个')"_qs), DbError);
 }
 
-// Bill numbers have one type of their own; a number matches whatever its letters' case, as key, as reference,
-// as a condition and as a pattern.
-TEST_F(AccountSchema, BillNumbersIgnoreCase)
+// Bill numbers have one type of their own and compare byte-wise, as key and as reference: they are drawn, never
+// typed. A number typed to filter a list still finds its bill in any case, through ilike.
+TEST_F(AccountSchema, BillNumbersCompareByteWise)
 {
     EXPECT_EQ(scalar(c,
                   u"select string_agg(table_name || '.' || column_name, ' ') from information_schema.columns c "
@@ -316,20 +316,24 @@ TEST_F(AccountSchema, BillNumbersIgnoreCase)
     c.execScript(u"insert into B_Store (StoreId, Code, Name) values (1, '01', '总仓');"
                  "insert into B_Supplier (SupplierId, Code, Name) values (1, '01', '供应商');"
                  "insert into B_Goods (GoodsId, Code, Name) values (1, '00001', 'T恤');"
-                 "insert into I_BOrder (BillNo, BillDate, SupplierId) values ('Jd0012024', '2024-01-01', 1);"
+                 "insert into I_BOrder (BillNo, BillDate, SupplierId) values ('JD0012024', '2024-01-01', 1);"
                  "insert into I_Buy (BillNo, BillDate, SupplierId, StoreId) values ('JH0012024', '2024-01-01', 1, 1);"
                  "insert into I_BuyDetail (BillNo, ItemNo, GoodsId, Quantity, OrderBillNo, OrderItemNo) "
-                 "values ('jh0012024', 1, 1, 5, 'JD0012024', 1);"
+                 "values ('JH0012024', 1, 1, 5, 'JD0012024', 1);"
                  "insert into I_BuyDetailCS (BillNo, ItemNo, ColorId, SizeId, Quantity) "
-                 "values ('Jh0012024', 1, -1, -1, 5);"_qs);
-    EXPECT_EQ(scalar(c, u"select count(*) from I_BuyDetailCS where BillNo = $1"_qs, {u"jH0012024"_qs}), u"1"_qs);
-    EXPECT_EQ(scalar(c, u"select count(*) from I_Buy where BillNo like 'jh001%'"_qs), u"1"_qs);
+                 "values ('JH0012024', 1, -1, -1, 5);"_qs);
+    EXPECT_EQ(scalar(c, u"select count(*) from I_BuyDetailCS where BillNo = $1"_qs, {u"JH0012024"_qs}), u"1"_qs);
+    EXPECT_EQ(scalar(c, u"select count(*) from I_BuyDetailCS where BillNo = $1"_qs, {u"jH0012024"_qs}), u"0"_qs);
+    EXPECT_EQ(scalar(c, u"select count(*) from I_Buy where BillNo ilike 'jh001%'"_qs), u"1"_qs);
     EXPECT_EQ(scalar(c,
                   u"select count(*) from I_BuyDetail d join I_BOrder o on o.BillNo = d.OrderBillNo "
                   "join I_Buy b on b.BillNo = d.BillNo"_qs),
         u"1"_qs);
-    EXPECT_THROW(c.exec(u"insert into I_Buy (BillNo, BillDate) values ('jh0012024', '2024-01-01')"_qs), DbError);
-    c.exec(u"delete from I_Buy where BillNo = 'jH0012024'"_qs);
+    // A reference must name its bill exactly.
+    EXPECT_THROW(
+        c.exec(u"insert into I_BuyDetail (BillNo, ItemNo, GoodsId, Quantity) values ('jh0012024', 2, 1, 1)"_qs),
+        DbError);
+    c.exec(u"delete from I_Buy where BillNo = 'JH0012024'"_qs);
     EXPECT_EQ(scalar(c, u"select count(*) from I_BuyDetailCS"_qs), u"0"_qs);
 }
 
@@ -371,7 +375,7 @@ TEST_F(AccountSchema, ReferencedMasterRecordsCannotBeDeleted)
     EXPECT_EQ(c.exec(u"delete from B_Goods where GoodsId = 2"_qs).affectedRows(), 1);
     EXPECT_EQ(scalar(c, u"select GoodsIsUsed(1)"_qs), u"0"_qs);
     // A whole bill goes with its master row, as clearing data deletes it.
-    c.exec(u"delete from D_InitStock where BillNo = 'qc1'"_qs);
+    c.exec(u"delete from D_InitStock where BillNo = 'QC1'"_qs);
     EXPECT_EQ(scalar(c, u"select count(*) from D_InitStockDetailCS"_qs), u"0"_qs);
     EXPECT_EQ(scalar(c, u"select GoodsIsUsed(1)"_qs), u"1"_qs);
 }

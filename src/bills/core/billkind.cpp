@@ -329,9 +329,9 @@ BillCompletion fillSettledBills(int side)
     const QString open = side == 1 ? u"NotPayAmount"_qs : u"NotChargeAmount"_qs;
     const QString sql = side == 1
         ? u"select BillType, BillNo, BillDate, TotalAmount, TakeAmount, NotPayAmount from vPayBuyBill "
-          "where BillNo = any($1::text[]::citext[])"_qs
+          "where BillNo = any($1::text[])"_qs
         : u"select BillType, BillNo, BillDate, TotalAmount, TakeAmount, NotChargeAmount "
-          "from vChargeSaleBill where BillNo = any($1::text[]::citext[])"_qs;
+          "from vChargeSaleBill where BillNo = any($1::text[])"_qs;
     return [open, sql](Connection &connection, Bill &bill) {
         ArrayText bills;
         for (const BillLine &line : bill.lines)
@@ -422,9 +422,8 @@ PostingStep postLastBuyPrice()
 
 PostingStep lockSources(const QString &linkColumn, const QString &table)
 {
-    const QString sql
-        = u"select 1 from %1 where BillNo = any($1::text[]::citext[]) order by BillNo for no key update"_qs.arg(
-            sqlIdentifier(table));
+    const QString sql = u"select 1 from %1 where BillNo = any($1::text[]) order by BillNo for no key update"_qs.arg(
+        sqlIdentifier(table));
     return [linkColumn, sql](const PostingRun &run) {
         ArrayText sources;
         for (const BillLine &line : run.bill.lines)

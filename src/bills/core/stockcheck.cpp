@@ -113,7 +113,7 @@ BillOutcome AuditCheck(Connection &connection, const QString &billNo, bool fullC
         if (fullCount) {
             exec(u"insert into D_CheckDetail (BillNo, ItemNo, GoodsId, Unit, Quantity, AccountQty, RealQty, CPrice, "
                  "Amount) "
-                 "select $1::citext, m.base + row_number() over (order by t.GoodsId), t.GoodsId, 1, -t.Quantity, "
+                 "select $1::text, m.base + row_number() over (order by t.GoodsId), t.GoodsId, 1, -t.Quantity, "
                  "t.Quantity, "
                  "0, coalesce(g.CPrice, 0), round(-t.Quantity * coalesce(g.CPrice, 0), 2) "
                  "from D_TmpStock t join B_Goods g on g.GoodsId = t.GoodsId "
@@ -122,13 +122,13 @@ BillOutcome AuditCheck(Connection &connection, const QString &billNo, bool fullC
                  "and not exists (select 1 from D_CheckDetail d where d.BillNo = $1 and d.GoodsId = t.GoodsId)"_qs,
                 p);
             exec(u"insert into D_CheckDetailCS (BillNo, ItemNo, ColorId, SizeId, Quantity, AccountQty, RealQty) "
-                 "select $1::citext, d.ItemNo, s.ColorId, s.SizeId, -s.Quantity, s.Quantity, 0 "
+                 "select $1::text, d.ItemNo, s.ColorId, s.SizeId, -s.Quantity, s.Quantity, 0 "
                  "from D_CheckDetail d join D_TmpStockDetail s on s.GoodsId = d.GoodsId and s.StoreId = $2 "
                  "where d.BillNo = $1 and not exists "
                  "(select 1 from D_CheckDetailCS c where c.BillNo = $1 and c.ItemNo = d.ItemNo)"_qs,
                 p);
             exec(u"insert into D_CheckDetailCS (BillNo, ItemNo, ColorId, SizeId, Quantity, AccountQty, RealQty) "
-                 "select $1::citext, d.ItemNo, -1, -1, d.Quantity, d.AccountQty, d.RealQty from D_CheckDetail d "
+                 "select $1::text, d.ItemNo, -1, -1, d.Quantity, d.AccountQty, d.RealQty from D_CheckDetail d "
                  "where d.BillNo = $1 and not exists "
                  "(select 1 from D_CheckDetailCS c where c.BillNo = $1 and c.ItemNo = d.ItemNo)"_qs,
                 {no});
