@@ -28,7 +28,7 @@ begin
     end if;
     -- Bill numbers: every column holding one is of this type. A bill's lines and colour-size rows compare their
     -- number in every key and reference, and citext folds both sides through the database's ICU collation on
-    -- each comparison whatever the column's collation, which cost more than the rest of a bill's save. Numbers
+    -- each comparison whatever the column's collation: nearly half the time of inserting a bill's rows. Numbers
     -- are drawn by GetBillNo and copied, never retyped, into references, so they compare byte-wise; where a
     -- user types one to filter a list it is matched with ilike.
     if to_regtype('tbillno') is null then
