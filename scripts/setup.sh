@@ -9,6 +9,7 @@ packages=(
     clang clang-format clang-tidy libclang-rt-14-dev
     # Qt and the GUI
     qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev fonts-noto-cjk fonts-wqy-zenhei
+    qt6-translations-l10n
     # database
     postgresql-15 postgresql-client-15 libpq-dev libsqlite3-dev
     # libraries

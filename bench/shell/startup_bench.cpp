@@ -2,7 +2,7 @@
 // a warm cluster, the chooser and login answered as an operator would (the demo set, 系统管理员, empty
 // password). The parent keeps the private cluster running and starts itself RUNS times.
 //   build/bin/shell_bench [RUNS]        (QT_QPA_PLATFORM=offscreen without a display)
-#include "fonts.h"
+#include "appearance.h"
 #include "frmmain.h"
 #include "frmuserlogin.h"
 #include "localcluster.h"
@@ -73,7 +73,7 @@ void answerDialogs()
 int once(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    installCjkFonts();
+    installAppearance(app);
     WidgetMessageSink sink;
     tamsa::setMessageSink(&sink);
     tamsa::Connection connMain;

@@ -1,6 +1,6 @@
 // tamsa: the start-up, then the main window until the operator quits.
+#include "appearance.h"
 #include "conditionpickers.h"
-#include "fonts.h"
 #include "frmbill.h"
 #include "frminputcs.h"
 #include "frmmain.h"
@@ -49,7 +49,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     tamsa::EmbeddedClusterGuard stopLocalServer;
     quitOnTerminationSignals(app);
-    installCjkFonts();
+    installAppearance(app);
     WidgetMessageSink sink;
     tamsa::setMessageSink(&sink);
 

@@ -70,7 +70,9 @@ protected:
         QProcess p;
         p.start(u"pdftotext"_qs, {path, u"-"_qs});
         p.waitForFinished(60000);
-        return QString::fromUtf8(p.readAllStandardOutput());
+        // A CJK font shares some glyphs with compatibility characters (至 with the radical ⾄), and a PDF's text
+        // map names one of them: compatibility forms are read as the characters people type.
+        return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
     }
 
     // The text of a report written to PDF and read back.

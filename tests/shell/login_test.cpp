@@ -2,6 +2,7 @@
 #include "frmchangepass.h"
 #include "frmconnecttoserver.h"
 #include "frmuserlogin.h"
+#include "keyboard.h"
 #include "login.h"
 #include "operators.h"
 #include "serversettings.h"
@@ -57,6 +58,31 @@ TEST_F(LoginTest, AWrongPasswordKeepsTheLoginOpenUntilTheRightOne)
     EXPECT_EQ(sink.messages[0].title, u"提示"_qs);
     EXPECT_TRUE(w.success());
     EXPECT_EQ(session.operatorCode, u"A1"_qs);
+    EXPECT_EQ(session.operatorName, u"张三"_qs);
+}
+
+// By keys alone: the arrows choose the operator and move on, Enter in the password moves to 确定 and Enter there
+// logs in; a wrong password keeps the dialog with the password selected.
+TEST_F(LoginTest, KeysAloneLogIn)
+{
+    RecordingSink sink;
+    TfrmUserLogin w(ctx, nullptr);
+    QString afterPasswordEnter, afterWrong;
+    whenActive<TfrmUserLogin>([&](TfrmUserLogin &) {
+        press(Qt::Key_Up); // from the password to the operator's name
+        press(Qt::Key_Down); // the next operator: the arrows stay in the name box
+        press(Qt::Key_Tab);
+        typeEnter(u"ABC"_qs);
+        afterPasswordEnter = QApplication::focusWidget()->objectName();
+        press(Qt::Key_Return);
+        afterWrong = QApplication::focusWidget()->objectName() + u"|"_qs + w.edtPassword->selectedText();
+        typeEnter(u"abc"_qs);
+        press(Qt::Key_Return);
+    });
+    w.exec();
+    EXPECT_EQ(afterPasswordEnter, u"btnOK"_qs);
+    EXPECT_EQ(afterWrong, u"edtPassword|ABC"_qs);
+    EXPECT_TRUE(w.success());
     EXPECT_EQ(session.operatorName, u"张三"_qs);
 }
 

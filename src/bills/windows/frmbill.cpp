@@ -14,6 +14,7 @@
 #include "gridexport.h"
 #include "masterwindows.h"
 #include "messages.h"
+#include "navkeys.h"
 #include "questions.h"
 #include "showmsg.h"
 #include "sqlhelpers.h"
@@ -71,8 +72,8 @@ TfrmBill::TfrmBill(AppContext &context, const BillWindowKind &declaration, QWidg
     , mnuTotalColorSize(new QAction(u"汇总显示"_qs, this))
     , lblBarCode(new QLabel(u"条形码："_qs, pnlFooter))
     , lblQty(new QLabel(u"数量："_qs, pnlFooter))
-    , edtBarCode(new QLineEdit(pnlFooter))
-    , edtQty(new QLineEdit(pnlFooter))
+    , edtBarCode(new EntryEdit(pnlFooter))
+    , edtQty(new EntryEdit(pnlFooter))
     , chkNoInputQty(new QCheckBox(u"数量默认为１"_qs, pnlFooter))
 {
     buildFooter();
@@ -166,7 +167,7 @@ TfrmBill::TfrmBill(AppContext &context, const BillWindowKind &declaration, QWidg
     }
 
     // Edits are handled once the grid has finished its own work (a chooser may open from them).
-    connect(gdDetail->model(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &index) {
+    connect(gdDetail->model(), &RowSetModel::cellEdited, this, [this](const QModelIndex &index) {
         const QString field = fieldAt(index);
         const int row = index.row();
         QMetaObject::invokeMethod(
@@ -184,6 +185,12 @@ TfrmBill::TfrmBill(AppContext &context, const BillWindowKind &declaration, QWidg
     }
     gdDetail->view()->installEventFilter(this);
     gdDetail->view()->viewport()->installEventFilter(this);
+    connect(gdDetail, &DataGrid::pastLastRow, this, [this] {
+        if (m_state == Editing) {
+            m_doc->appendLine();
+            refreshGrid();
+        }
+    });
     for (const LineName &name : declaration.lineNames)
         if (name.button && name.choosable())
             new CellButtonDelegate(
@@ -566,11 +573,15 @@ void TfrmBill::barcodeQtyEntered()
     }
     const Decimal quantity = toDecimal(SqlValue(edtQty->text().trimmed()));
     const int row = m_doc->firstFreeRow();
-    if (const QString m = m_doc->addBarcodeQty(code, quantity, row); !m.isEmpty())
-        ShowMsg(m, MsgNotice);
+    const QString refusal = m_doc->addBarcodeQty(code, quantity, row);
+    if (!refusal.isEmpty())
+        ShowMsg(refusal, MsgNotice);
     refreshGrid();
-    edtBarCode->clear();
+    // A code that was not found stays selected, so the next scan replaces it.
+    if (refusal.isEmpty())
+        edtBarCode->clear();
     edtBarCode->setFocus();
+    edtBarCode->selectAll();
 }
 
 void TfrmBill::takeOverSource()
@@ -1023,9 +1034,11 @@ bool TfrmBill::eventFilter(QObject *watched, QEvent *event)
                     return true;
                 }
             if (matrixColumn(field) && csGoods(index.row()) && !m_decl.csKey.isEmpty()) {
-                if (enter)
+                if (enter) {
                     guarded([this, index, field] { OpenMatrix(index.row(), field); });
-                else if (!key->text().isEmpty() && key->text().at(0).isPrint() == true)
+                    if (editing)
+                        gdDetail->moveToNextCell();
+                } else if (!key->text().isEmpty() && key->text().at(0).isPrint() == true)
                     return true; // the quantity of colour/size goods comes only from the matrix
                 if (enter)
                     return true;

@@ -88,6 +88,7 @@ TfrmBillBase::TfrmBillBase(AppContext &context, const BillWindowKind &declaratio
     pnlFooter->setFixedHeight(8);
     buildHead();
     buildToolBar();
+    orderFocus();
 
     handle(CommonAction::acNew, [this] { newBill(); });
     handle(CommonAction::acEdit, [this] { editBill(); });
@@ -104,7 +105,9 @@ TfrmBillBase::~TfrmBillBase() = default;
 
 void TfrmBillBase::buildHead()
 {
-    pnlHead->setFixedHeight(118);
+    // At least the designed height, and as high as its fields need.
+    pnlHead->setMinimumHeight(118);
+    pnlHead->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *grid = new QGridLayout(pnlHead);
     QFont title = Label3->font();
     title.setBold(true);
@@ -221,6 +224,26 @@ void TfrmBillBase::buildHead()
         [this](const QPoint &p) { ppmBill->exec(pnlHead->mapToGlobal(p)); });
 }
 
+void TfrmBillBase::orderFocus()
+{
+    // Enter and Tab go through the head as it reads, then into the grid and the bar-code entry. The number is
+    // drawn on saving, never typed in the run of entry: a click still reaches it.
+    dbeBillNo->setFocusPolicy(Qt::ClickFocus);
+    QList<QWidget *> chain {dbeBillDate};
+    for (const HeadField &f : m_decl.head) {
+        QWidget *control = headControls.value(f.column);
+        if (control->focusPolicy() & Qt::TabFocus)
+            chain << control;
+        else
+            for (QWidget *part : control->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (part->focusPolicy() & Qt::TabFocus)
+                    chain << part;
+    }
+    chain << gdDetail->view() << gdShow->view();
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+}
+
 void TfrmBillBase::buildToolBar()
 {
     using A = CommonAction;
@@ -260,17 +283,26 @@ void TfrmBillBase::buildToolBar()
     tlbFunction->addSeparator();
     addToolAction(A::acClose)->setToolTip(u"退出"_qs);
 
-    ppmBill->addAction(action(A::acNew));
-    ppmBill->addAction(action(A::acEdit));
-    ppmBill->addAction(action(A::acSave));
-    ppmBill->addAction(action(A::acCancel));
+    // The head's menu names the actions as moves on a bill; each item follows its action's state.
+    const auto billItem = [this](A id, const QString &caption) {
+        QAction *target = action(id);
+        auto *item = ppmBill->addAction(caption.isEmpty() ? target->text() : caption);
+        item->setObjectName(u"mnu"_qs + target->objectName());
+        item->setEnabled(target->isEnabled());
+        connect(target, &QAction::changed, item, [item, target] { item->setEnabled(target->isEnabled()); });
+        connect(item, &QAction::triggered, target, &QAction::trigger);
+    };
+    billItem(A::acNew, u"新开单据"_qs);
+    billItem(A::acEdit, u"修改单据"_qs);
+    billItem(A::acSave, u"保存单据"_qs);
+    billItem(A::acCancel, u"放弃修改"_qs);
     ppmBill->addSeparator();
     if (!m_decl.redHidden)
-        ppmBill->addAction(action(A::acMakeRed));
-    ppmBill->addAction(action(A::acDel));
+        billItem(A::acMakeRed, QString());
+    billItem(A::acDel, QString());
     ppmBill->addSeparator();
-    ppmBill->addAction(action(A::acPrevious));
-    ppmBill->addAction(action(A::acNext));
+    billItem(A::acPrevious, u"上一单据"_qs);
+    billItem(A::acNext, u"下一单据"_qs);
     ppmFunction->addAction(action(A::acSetColumn));
     ppmFunction->addAction(action(A::acSaveColumnSet));
     gdDetail->view()->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -111,5 +111,6 @@ protected:
 private:
     void buildHead();
     void buildToolBar();
+    void orderFocus();
     std::unique_ptr<tamsa::bills::BillReportHost> m_printHost;
 };

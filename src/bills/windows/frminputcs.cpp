@@ -1,5 +1,6 @@
 #include "frminputcs.h"
 
+#include "entrytable.h"
 #include "errorguard.h"
 #include "inifile.h"
 #include "messages.h"
@@ -73,7 +74,7 @@ QString iniPath()
 
 TfrmInputCS::TfrmInputCS(AppContext &context, QWidget *owner)
     : TfrmDialogBase(context, owner)
-    , grdEditQty(new QTableWidget(this))
+    , grdEditQty(new EntryTable<QTableWidget>(this))
     , grdStock(new QTableWidget(this))
     , pnlStock(new QWidget(this))
     , Label1(new QLabel(u"下面是库存明细显示："_qs, this))
@@ -402,8 +403,8 @@ void TfrmInputCS::done(int result)
     TfrmDialogBase::done(result);
 }
 
-// Arrow keys stay in the data area (totals reachable, not editable); Enter confirms, and a view closes on it
-// without writing anything.
+// Arrow keys stay in the data area (totals reachable, not editable). Enter and Tab move on to the next quantity
+// (the entry table); only the OK button or its key confirms. A view closes on Enter without writing anything.
 bool TfrmInputCS::eventFilter(QObject *watched, QEvent *event)
 {
     auto *grid = qobject_cast<QTableWidget *>(watched);
@@ -417,10 +418,9 @@ bool TfrmInputCS::eventFilter(QObject *watched, QEvent *event)
             break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (Mode == 0)
-                reject();
-            else
-                guarded([this] { confirm(); });
+            if (Mode != 0)
+                return TfrmDialogBase::eventFilter(watched, event);
+            reject();
             return true;
         case Qt::Key_Left:
             column = std::max(column - 1, 1);

@@ -60,7 +60,7 @@ TfrmMoveShop::TfrmMoveShop(AppContext &context, const BillWindowKind &declaratio
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { proposeLines(); }); });
     if (auto *codes = qobject_cast<QLineEdit *>(headControls.value(u"ToShopStoreCode"_qs)))
         connect(codes, &QLineEdit::editingFinished, this, [this] { guarded([this] { resolveShops(); }); });
-    connect(gdDetail->model(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &index) {
+    connect(gdDetail->model(), &RowSetModel::cellEdited, this, [this](const QModelIndex &index) {
         const auto &columns = gdDetail->model()->columns();
         if (!index.isValid() || index.column() >= columns.size())
             return;

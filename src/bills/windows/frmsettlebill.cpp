@@ -165,7 +165,7 @@ TfrmSettleBill::TfrmSettleBill(AppContext &context, const BillWindowKind &declar
     connect(tbBB, &QToolButton::clicked, this, [this] { guarded([this] { autoAllocate(); }); });
     gdDetail->view()->setItemDelegate(new AmountDelegate(*this, this));
     // Typed amounts are numbers to the engine.
-    connect(gdDetail->model(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &index) {
+    connect(gdDetail->model(), &RowSetModel::cellEdited, this, [this](const QModelIndex &index) {
         const auto &columns = gdDetail->model()->columns();
         if (index.column() >= columns.size()
             || columns.at(index.column()).field.compare(u"Amount"_qs, Qt::CaseInsensitive) != 0)

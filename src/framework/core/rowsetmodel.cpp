@@ -82,9 +82,12 @@ QVariant RowSetModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole)
         return displayText(index.row(), index.column());
     if (role == Qt::EditRole) {
-        if (m_columns.at(index.column()).masked)
-            return msg::Masked;
-        return toText(m_rows.value(index.row(), m_columns.at(index.column()).field));
+        // An editor starts from the text the cell shows (199, not 199.000000); dates keep their form.
+        const SqlValue v = m_rows.value(index.row(), m_columns.at(index.column()).field);
+        if (m_columns.at(index.column()).masked || std::holds_alternative<Decimal>(v)
+            || std::holds_alternative<qint64>(v))
+            return displayText(index.row(), index.column());
+        return toText(v);
     }
     if (role == Qt::TextAlignmentRole) {
         const int c = m_rows.columnIndex(m_columns.at(index.column()).field);
@@ -137,6 +140,7 @@ bool RowSetModel::setData(const QModelIndex &index, const QVariant &value, int r
     else
         return false;
     emit dataChanged(index, index);
+    emit cellEdited(index);
     return true;
 }
 

@@ -38,6 +38,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
+signals:
+    // A cell was typed (setData). Unlike dataChanged, which every refresh of the rows emits too, this is an edit.
+    void cellEdited(const QModelIndex &index);
+
 private:
     RowSet m_rows;
     QList<ColumnSpec> m_columns;

@@ -1,5 +1,6 @@
 #include "datagrid.h"
 
+#include "entrytable.h"
 #include "messages.h"
 
 #include <QApplication>
@@ -49,7 +50,7 @@ private:
 
 DataGrid::DataGrid(QWidget *parent)
     : QWidget(parent)
-    , m_view(new QTableView(this))
+    , m_view(new EntryTable<QTableView>(this))
     , m_footer(nullptr)
     , m_model(new RowSetModel(this))
 {
@@ -60,8 +61,9 @@ DataGrid::DataGrid(QWidget *parent)
     layout->addWidget(m_view, 1);
     layout->addWidget(m_footer);
     m_view->setModel(m_model);
+    static_cast<EntryTable<QTableView> *>(m_view)->pastEnd = [this] { emit pastLastRow(); };
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // F2 belongs to "新增"; editing starts by typing or a double click.
+    // Read-only until the owner makes it editable (setEditable).
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->horizontalHeader()->setSectionsMovable(true);
     m_view->horizontalHeader()->setSectionsClickable(true);
@@ -186,8 +188,14 @@ QString DataGrid::footerText(int logical) const
 
 void DataGrid::setEditable(bool editable)
 {
-    m_view->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed
-                                     : QAbstractItemView::NoEditTriggers);
+    m_view->setEditTriggers(editable
+            ? QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
+            : QAbstractItemView::NoEditTriggers);
+}
+
+void DataGrid::moveToNextCell()
+{
+    static_cast<EntryTable<QTableView> *>(m_view)->moveToNextCell();
 }
 
 void DataGrid::refreshFooter()

@@ -1,5 +1,7 @@
 // The one data grid: a table over a row set with clickable sorting titles (Ctrl adds a key),
 // row numbers, a footer of sums or a fixed text, and the column layout of its dictionary entry.
+// Editable, it is a data-entry grid: typing, F2 or a double click edit a cell (the editor starts from the text the
+// cell shows), Enter and Tab move on to the next cell that may be typed in, Esc drops an edit.
 #pragma once
 
 #include "columnspec.h"
@@ -39,10 +41,14 @@ public:
     QString footerText(int logical) const;
 
     void setEditable(bool editable);
+    // Enter's move: on to the next cell that may be typed in (past the last: pastLastRow first).
+    void moveToNextCell();
     void refreshFooter();
 
 signals:
     void sortChanged();
+    // Enter or Tab went past the last cell of an editable grid: the owner may append a row to move into.
+    void pastLastRow();
 
 private:
     void sortByHeader(int logical);

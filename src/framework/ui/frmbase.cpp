@@ -13,11 +13,9 @@
 #include "systemlog.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPushButton>
 #include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -39,10 +37,7 @@ TfrmCommonBase::TfrmCommonBase(AppContext &context, QWidget *owner)
     , m_context(context)
 { }
 
-TfrmCommonBase::~TfrmCommonBase()
-{
-    qApp->removeEventFilter(this);
-}
+TfrmCommonBase::~TfrmCommonBase() = default;
 
 QAction *TfrmCommonBase::action(CommonAction id)
 {
@@ -190,12 +185,12 @@ void TfrmCommonBase::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    qApp->installEventFilter(this);
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
-    for (QPushButton *button : findChildren<QPushButton *>())
-        button->setAutoDefault(false); // Enter moves between controls, it does not press a button
     guarded([this] { InitForm(); });
+    for (QWidget *control : findChildren<QWidget *>())
+        if (takesArrows(control))
+            control->installEventFilter(this);
     if (!ModuleName.isEmpty())
         WriteLogQuietly(connection(), m_context.session.operatorName, msg::LogEnter + ModuleName);
 }
@@ -204,7 +199,6 @@ void TfrmCommonBase::done(int result)
 {
     if (!m_closed) {
         m_closed = true;
-        qApp->removeEventFilter(this);
         if (!ModuleName.isEmpty())
             WriteLogQuietly(connection(), m_context.session.operatorName, msg::LogLeave + ModuleName);
     }
@@ -213,29 +207,33 @@ void TfrmCommonBase::done(int result)
 
 bool TfrmCommonBase::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only the controls that take the arrows before the window sees them are watched (showEvent).
     if (event->type() != QEvent::KeyPress)
         return false;
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || widget->window() != this || !widget->hasFocus())
-        return false;
     const auto *key = static_cast<QKeyEvent *>(event);
-    NavKey navKey;
-    switch (key->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        navKey = NavKey::Enter;
-        break;
-    case Qt::Key_Up:
-        navKey = NavKey::Up;
-        break;
-    case Qt::Key_Down:
-        navKey = NavKey::Down;
-        break;
-    default:
+    auto *control = qobject_cast<QWidget *>(watched);
+    if ((key->key() != Qt::Key_Up && key->key() != Qt::Key_Down) || !control || !takesArrows(control))
         return false;
+    return moveFocusFor(control, *key);
+}
+
+void TfrmCommonBase::keyPressEvent(QKeyEvent *event)
+{
+    if (moveFocusFor(focusWidget(), *event))
+        return;
+    // An Enter that a grid, a tree or a memo left is theirs: it presses no button of the window.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
     }
-    const NavMove move
-        = navAction(navControlOf(widget), navKey, navStateOf(widget, key->modifiers() & Qt::AltModifier));
+    TfrmBase::keyPressEvent(event);
+}
+
+bool TfrmCommonBase::moveFocusFor(QWidget *control, const QKeyEvent &key)
+{
+    if (!control || control->window() != this)
+        return false;
+    const NavMove move = navMoveFor(control, key);
     if (move == NavMove::Keep)
         return false;
     focusNextPrevChild(move == NavMove::Next);

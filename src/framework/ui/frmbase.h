@@ -73,9 +73,13 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
+    // Combo and spin boxes are watched for the arrows they would take before the window sees them.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Enter, Up and Down that the focused control left move the focus (navkeys.h).
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    bool moveFocusFor(QWidget *control, const QKeyEvent &key);
     void applyGrants();
     std::function<void(int)> m_templatePrinter;
 

@@ -3,7 +3,9 @@
 #include "lookupcombo.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -42,8 +44,10 @@ NavMove navAction(NavControl control, NavKey key, const NavState &state)
 
 NavControl navControlOf(const QWidget *w)
 {
-    if (qobject_cast<const QTableView *>(w))
-        return NavControl::Grid;
+    // A cell editor belongs to its grid.
+    for (const QWidget *p = w; p; p = p->parentWidget())
+        if (qobject_cast<const QTableView *>(p))
+            return NavControl::Grid;
     if (qobject_cast<const QTreeView *>(w))
         return NavControl::Tree;
     if (qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QTextEdit *>(w))
@@ -70,4 +74,39 @@ NavState navStateOf(const QWidget *w, bool altHeld)
         s.atLast = row >= rows - 1;
     }
     return s;
+}
+
+NavMove navMoveFor(const QWidget *control, const QKeyEvent &key)
+{
+    NavKey navKey;
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        navKey = NavKey::Enter;
+        break;
+    case Qt::Key_Up:
+        navKey = NavKey::Up;
+        break;
+    case Qt::Key_Down:
+        navKey = NavKey::Down;
+        break;
+    default:
+        return NavMove::Keep;
+    }
+    if (!control || (key.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
+        return NavMove::Keep;
+    return navAction(navControlOf(control), navKey, navStateOf(control, key.modifiers() & Qt::AltModifier));
+}
+
+bool takesArrows(const QWidget *control)
+{
+    return (qobject_cast<const QComboBox *>(control) && !qobject_cast<const LookupComboBox *>(control))
+        || qobject_cast<const QAbstractSpinBox *>(control);
+}
+
+void EntryEdit::keyPressEvent(QKeyEvent *event)
+{
+    QLineEdit::keyPressEvent(event);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        event->accept();
 }

@@ -70,6 +70,7 @@ TfrmSelect::TfrmSelect(AppContext &context, LookupSpec spec, QWidget *owner)
     }
     grdSelect->setColumns(columns);
     grdSelect->view()->installEventFilter(this);
+    edtFieldValue->installEventFilter(this);
     resize(480, 420);
 
     connect(spSearch, &QPushButton::clicked, this, [this] { guarded([this] { search(); }); });

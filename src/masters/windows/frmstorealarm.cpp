@@ -106,7 +106,7 @@ TfrmStoreAlarm::TfrmStoreAlarm(AppContext &context, QWidget *owner)
     connect(tbDel, &QPushButton::clicked, this, [this] { guarded([this] { deleteRow(); }); });
     connect(tbSave, &QPushButton::clicked, this, [this] { guarded([this] { save(); }); });
     connect(tbClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(grdStoreAlarm->model(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &index) {
+    connect(grdStoreAlarm->model(), &RowSetModel::cellEdited, this, [this](const QModelIndex &index) {
         if (!m_inEdit)
             guarded([&] { cellEdited(index.row(), Fields[index.column()]); });
     });

@@ -128,6 +128,7 @@ TfrmAccount::TfrmAccount(AppContext &context, QWidget *owner)
     }
     grdAccount->setColumns(columns);
     grdAccount->view()->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdAccount->view()->installEventFilter(this);
 
     auto *buttons = new QVBoxLayout;
     for (QPushButton *b : {btbOK, btbAdd, btbDel, btnChangeLink, btbExit})

@@ -134,7 +134,8 @@ QWidget *TfrmMobileMessage::buildSendPage()
     edtTime = edit(page, u"edtTime"_qs);
     edtTime->setInputMask(u"9999-99-99 99:99:99"_qs);
     edtTime->setText(QDateTime::currentDateTime().toString(TimeFormat));
-    edtTime->setEnabled(false); // its focus-out check runs in eventFilter, which sees every event of the program
+    edtTime->setEnabled(false);
+    edtTime->installEventFilter(this); // its focus-out check
     btnSend = new QPushButton(u"发送(&S)"_qs, page);
     btnSend->setObjectName(u"btnSend"_qs);
     pbSend = new QProgressBar(page);

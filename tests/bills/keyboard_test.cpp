@@ -1,0 +1,191 @@
+// Bills entered at the keyboard alone, one test per family of documents: the window is shown and active, every key
+// goes to the widget that has the focus, and the stored bill must be what was typed. Head fields are reached and
+// left with Enter, goods are typed by code into the grid, colour and size quantities go through the matrix, bar
+// codes through the footer's field, and F4 saves.
+#include "accounttemplate.h"
+#include "billtestdata.h"
+#include "datagrid.h"
+#include "frmbill.h"
+#include "frminputcs.h"
+#include "frmselectgoods.h"
+#include "keyboard.h"
+#include "menutable.h"
+#include "questions.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tamsa;
+using namespace tamsa::bills;
+using namespace tamsa::test;
+
+namespace {
+
+class KeyboardBills : public testing::Test
+{
+protected:
+    KeyboardBills()
+        : ctx {db.connection(), session}
+    {
+        qputenv("TAMSA_CONNECTION_INI", dir.filePath(u"Connection.ini"_qs).toUtf8());
+        session.operatorCode = u"01"_qs;
+        session.operatorName = u"系统管理员"_qs;
+        session.loginTime = QDateTime::currentDateTime();
+        seedBillMasters(c);
+        // Goods 2 comes in two colours and two sizes with composed bar codes ("TX" + colour code + size code).
+        c.execScript(u"insert into B_CGroup (CGroupId, Name) values (1, '两色');"
+                     "insert into B_CGroupDetail values (1, 1), (1, 2);"
+                     "insert into B_SGroup (SGroupId, Name) values (1, '两码');"
+                     "insert into B_SGroupDetail values (1, 1), (1, 2);"
+                     "update B_Goods set CGroupId = 1, SGroupId = 1, BarCode = 'TX' where GoodsId = 2;"
+                     "insert into B_Employ (EmployId, Code, Name, IsExeMan) values (1, 'E1', '张三', 1);"_qs);
+        c.exec(u"insert into B_CSBarCode (GoodsId, ColorId, SizeId, BarCode) select g.GoodsId, x.ColorId, z.SizeId, "
+               "g.BarCode || x.Code || z.Code from B_Goods g, B_Color x, B_Size z where g.GoodsId = 2"_qs);
+        ctx.chooseGoods = [this](QWidget *owner, const QString &text, const QString &store, const auto &picked) {
+            ChooseGoods(ctx, owner, text, store, picked);
+        };
+        previousAnswerer = setQuestionAnswerer([](QWidget *, const QString &, const QString &, int) { return true; });
+    }
+    ~KeyboardBills() override { setQuestionAnswerer(previousAnswerer); }
+
+    // The window of `module` from its menu item, shown and active.
+    std::unique_ptr<TfrmBill> open(const QString &module)
+    {
+        const MenuItem *item = findMenuItem(module);
+        EXPECT_NE(item, nullptr) << qPrintable(module);
+        std::unique_ptr<TfrmBill> w(item ? qobject_cast<TfrmBill *>(item->factory(ctx, nullptr)) : nullptr);
+        EXPECT_NE(w, nullptr) << qPrintable(module);
+        if (w)
+            EXPECT_TRUE(showActive(*w));
+        return w;
+    }
+    static QString focused()
+    {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    }
+    // The field of the grid's current cell.
+    static QString currentField(TfrmBill &w)
+    {
+        const QModelIndex at = w.gdDetail->view()->currentIndex();
+        return at.isValid() ? w.gdDetail->model()->columns().at(at.column()).field : QString();
+    }
+    // Enter until the current cell is `field` of the next line (at most a line's worth of cells).
+    static void enterToField(TfrmBill &w, const QString &field)
+    {
+        for (int i = 0; i < 30 && currentField(w).compare(field, Qt::CaseInsensitive) != 0; ++i)
+            press(Qt::Key_Return);
+        EXPECT_EQ(currentField(w), field);
+    }
+    QStringList storedLines(const QString &table, const QString &billNo)
+    {
+        QStringList out;
+        const Result r = c.exec(u"select d.ItemNo, g.Code, d.Quantity, d.Price, d.Amount from %1 d join B_Goods g "
+                                "on g.GoodsId = d.GoodsId where d.BillNo = $1 order by d.ItemNo"_qs.arg(table),
+            {billNo});
+        for (int i = 0; i < r.rowCount(); ++i)
+            out << u"%1 %2×%3@%4=%5"_qs.arg(
+                r.text(i, 0), r.text(i, 1), number(r.value(i, 2)), number(r.value(i, 3)), number(r.value(i, 4)));
+        return out;
+    }
+    QStringList storedCS(const QString &table, const QString &billNo)
+    {
+        QStringList out;
+        const Result r = c.exec(u"select ItemNo, ColorId, SizeId, Quantity from %1 where BillNo = $1 "
+                                "order by ItemNo, ColorId, SizeId"_qs.arg(table),
+            {billNo});
+        for (int i = 0; i < r.rowCount(); ++i)
+            out << u"%1:%2/%3=%4"_qs.arg(r.text(i, 0), r.text(i, 1), r.text(i, 2), number(r.value(i, 3)));
+        return out;
+    }
+    static QString number(const SqlValue &v) { return toDecimal(v).normalized().toString(); }
+    QString value(const QString &sql, const Params &params = {}) { return scalar(c, sql, params); }
+
+    QTemporaryDir dir;
+    TestDatabase db {accountTemplate()};
+    Connection &c = db.connection();
+    Session session;
+    AppContext ctx;
+    RecordingSink sink;
+    QuestionAnswerer previousAnswerer;
+    StrayDialogGuard strays;
+};
+
+} // namespace
+
+// A purchase: supplier, store and salesman by code, a plain line typed in the grid, a colour-size line through
+// the matrix, two scans of a colour-size bar code, an unknown scan, and F4.
+TEST_F(KeyboardBills, Purchase)
+{
+    auto w = open(u"frmBuy"_qs);
+    ASSERT_TRUE(w);
+    press(Qt::Key_F2);
+    EXPECT_EQ(focused(), u"dbeBillDate"_qs);
+    press(Qt::Key_Return);
+    EXPECT_EQ(focused(), u"dbeSupplierName"_qs);
+    typeEnter(u"01"_qs);
+    EXPECT_EQ(focused(), u"dbeStoreName"_qs);
+    typeEnter(u"01"_qs);
+    typeEnter(u"E1"_qs);
+    typeEnter(u"键入"_qs);
+    ASSERT_EQ(QApplication::focusWidget(), w->gdDetail->view());
+    EXPECT_EQ(currentField(*w), u"Code"_qs);
+
+    // 00001: quantity 3 at 12.5.
+    typeEnter(u"00001"_qs);
+    EXPECT_EQ(w->document().lines().text(0, u"Name"_qs), u"袜子"_qs);
+    enterToField(*w, u"Quantity"_qs);
+    typeEnter(u"3"_qs);
+    enterToField(*w, u"Price"_qs);
+    typeEnter(u"12.5"_qs);
+    // 00002 by colour and size: the matrix opens on Enter in its quantity; Enter moves from size to size and
+    // colour to colour, Alt+A confirms.
+    enterToField(*w, u"Code"_qs);
+    typeEnter(u"00002"_qs);
+    enterToField(*w, u"Quantity"_qs);
+    QStringList matrixFocus;
+    whenActive<TfrmInputCS>([&](TfrmInputCS &m) {
+        for (const char *q : {"1", "2", "3"}) {
+            matrixFocus << QString::number(m.grdEditQty->currentRow()) + u","_qs
+                    + QString::number(m.grdEditQty->currentColumn());
+            typeEnter(QString::fromLatin1(q));
+        }
+        press(Qt::Key_A, Qt::AltModifier);
+    });
+    press(Qt::Key_Return);
+    EXPECT_EQ(matrixFocus, (QStringList {u"1,1"_qs, u"1,2"_qs, u"2,1"_qs}));
+    EXPECT_EQ(currentField(*w), u"Price"_qs);
+    typeEnter(u"50"_qs);
+
+    // Bar codes: Alt+B shows the footer's field; code, Enter, quantity, Enter.
+    press(Qt::Key_B, Qt::AltModifier);
+    EXPECT_EQ(focused(), u"edtBarCode"_qs);
+    for (int scan = 0; scan < 2; ++scan) {
+        typeEnter(u"TX0202"_qs);
+        EXPECT_EQ(focused(), u"edtQty"_qs);
+        typeEnter(u"2"_qs);
+        EXPECT_EQ(focused(), u"edtBarCode"_qs);
+    }
+    typeEnter(u"NOSUCH"_qs);
+    typeEnter(u"1"_qs);
+    EXPECT_EQ(sink.texts(), QStringList {u"没有找到该条形码！"_qs});
+    EXPECT_EQ(focused(), u"edtBarCode"_qs);
+    EXPECT_EQ(w->edtBarCode->selectedText(), u"NOSUCH"_qs);
+
+    press(Qt::Key_F4);
+    const QString billNo = w->document().billNo();
+    ASSERT_FALSE(billNo.isEmpty()) << qPrintable(sink.texts().join(u'\n'));
+    EXPECT_EQ(value(u"select s.Code || ' ' || t.Code || ' ' || e.Code || ' ' || b.Memo from I_Buy b join B_Supplier s "
+                    "on s.SupplierId = b.SupplierId join B_Store t on t.StoreId = b.StoreId join B_Employ e on "
+                    "e.EmployId = b.ExeManId where b.BillNo = $1"_qs,
+                  {billNo}),
+        u"01 01 E1 键入"_qs);
+    EXPECT_EQ(
+        storedLines(u"I_BuyDetail"_qs, billNo), (QStringList {u"1 00001×3@12.5=37.5"_qs, u"2 00002×10@50=500"_qs}));
+    EXPECT_EQ(storedCS(u"I_BuyDetailCS"_qs, billNo),
+        (QStringList {u"1:-1/-1=3"_qs, u"2:1/1=1"_qs, u"2:1/2=2"_qs, u"2:2/1=3"_qs, u"2:2/2=4"_qs}));
+}
