@@ -60,8 +60,9 @@ protected:
         EXPECT_NE(item, nullptr) << qPrintable(module);
         std::unique_ptr<TfrmBill> w(item ? qobject_cast<TfrmBill *>(item->factory(ctx, nullptr)) : nullptr);
         EXPECT_NE(w, nullptr) << qPrintable(module);
-        if (w)
+        if (w) {
             EXPECT_TRUE(showActive(*w));
+        }
         return w;
     }
     static QString focused()
