@@ -12,11 +12,16 @@
 #include <optional>
 #include <vector>
 
-class QWidget;
+namespace tamsa {
+class RowSet;
+}
 
 namespace tamsa::bills {
 
 class BillDocument;
+
+// The row of `rows` the operator picks in the window's chooser of them (the assembly models of a finished goods).
+using ChooseRow = std::function<int(const RowSet &rows)>;
 
 // One control of the head panel.
 struct HeadField
@@ -124,9 +129,9 @@ struct BillWindowKind
     // A line taken from its source keeps the source's price: its price is not typed (returns).
     bool sourcePriceKept = false;
 
-    // After a head look-up chose a value (an assembly's finished goods): fills what follows from it, a chooser
-    // opening over `window` where there is a choice; empty when none.
-    std::function<void(BillDocument &doc, const HeadField &field, QWidget *window)> headLookedUp {};
+    // After a head look-up chose a value (an assembly's finished goods): fills what follows from it, `chooseModel`
+    // asked where there is a choice; empty when none.
+    std::function<void(BillDocument &doc, const HeadField &field, const ChooseRow &chooseModel)> headLookedUp {};
     // A typed head value changed from `before` (an assembly's finished quantity scales its parts): the message
     // refusing it, the head then keeping `before`; empty when none.
     std::function<QString(BillDocument &doc, const QString &column, const SqlValue &before)> headEdited {};
