@@ -66,6 +66,17 @@ inline const QString RptNoPrinter = u"没有可用的打印机，请先安装打
 inline const QString RptTextNotFound = u"没有找到“%1”。"_qs;
 inline const QString RptCategoryExtension = u"扩展函数"_qs;
 inline const QString RptDToCCDescription = u"DToCC(<float>)/将金额转换成人民币大写"_qs;
+inline const QString RptTemplateUnknown = u"没有名为“%1”的报表模板！"_qs;
+// What a document's standard template prints around its lines (the bill windows label their head alike).
+inline const QString BillNoLabel = u"单据编号："_qs;
+inline const QString BillDateLabel = u"开单日期："_qs;
+inline const QString RptOperatorLabel = u"操作员："_qs;
+inline const QString RptCapitalsLabel = u"金额大写："_qs;
+inline const QString RptMadeByLabel = u"制单："_qs;
+inline const QString RptCheckedByLabel = u"审核："_qs;
+inline const QString RptReceivedByLabel = u"收货人："_qs;
+inline const QString RptYes = u"是"_qs;
+inline const QString RptNo = u"否"_qs;
 
 // Reading a template (the reason follows the first text).
 inline const QString TplInvalid = u"报表模板有错误：%1"_qs;

@@ -91,6 +91,10 @@ struct BillWindowKind
     QString storeColumn; // the store the chooser and the matrix's stock use; empty when none
     PriceRule priceRule = PriceRule::None;
     QStringList lineColumns; // the kind's own line columns (OrderBillNo, ReturnQty…)
+    // Line columns shown and printed as "******" without the right "CPrice" (a sale line's cost price; the prices and
+    // amounts of a kind priced at cost), and without the right "Price" (an assembly's prices and amounts).
+    QStringList costColumns = {QStringLiteral("CPrice")};
+    QStringList priceColumns;
     QStringList csColumns; // the kind's own colour-size columns
     QStringList executedQuantities; // TakeQty/ReturnQty: converted with the units, never typed
     QString sourceLink; // OrderBillNo/BuyBillNo: a line taken from a source document keeps its colour-size cells

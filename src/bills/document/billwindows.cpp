@@ -273,6 +273,8 @@ BillWindowKind stockKind(const QString &numberingKey, const QString &title, cons
     if (cs)
         k.csKey = detail + u"CS"_qs;
     k.redHidden = !k.kind().redAllowed;
+    if (k.kind().priceColumn == u"CPrice")
+        k.costColumns << u"Amount"_qs;
     return k;
 }
 
@@ -410,6 +412,7 @@ void addStockKinds(std::vector<BillWindowKind> &kinds)
     combine.head = {store(u"仓　　库："_qs), isCombine, combined, goodsUnit(), field(u"组装数量："_qs, u"Quantity"_qs),
         field(u"成本单价："_qs, u"Price"_qs), amount, color, size, employ(u"经手人："_qs), memo()};
     combine.storeColumn = u"StoreId"_qs;
+    combine.priceColumns = {u"Price"_qs, u"Amount"_qs};
     combine.priceRule = PriceRule::Cost;
     combine.newHead = {{u"IsCombine"_qs, 1}, {u"ColorId"_qs, -1}, {u"SizeId"_qs, -1}, {u"Unit"_qs, 1}};
     // The finished goods bring their parts from an assembly model, chosen when there are several.
