@@ -463,6 +463,7 @@ inline const QString BillBuyPaidNoDelete = u"该单已发生付款业务，不�
 inline const QString BillBuyReturnedNoDelete = u"该单已发生退货业务，不能删除！"_qs;
 inline const QString BillBuyReturnedNoRed = u"该单已发生退货业务，不能冲红！"_qs;
 inline const QString BillNumberTaken = u"单据编号%1已存在！"_qs;
+inline const QString BillKindUnknown = u"未知的单据类型“%1”。"_qs;
 inline const QString BillUnitRateWrong = u"货品‘%1’ 的单位换算率设置错误！"_qs;
 inline const QString BillUnitFieldMissing = u"数据字典设置错误，没有找到Unit字段。"_qs;
 // ---- Bill windows ------------------------------------------------------------------------------
