@@ -105,6 +105,7 @@ inline const QString BarcodeFailed = u"条形码“%1”无法编码：%2"_qs;
 // Preview and designer.
 inline const QString PreviewCaption = u"打印预览"_qs;
 inline const QString PreviewPageOf = u"第 %1 页 / 共 %2 页"_qs;
+inline const QString PreviewZoom = u"%1%"_qs;
 inline const QString DesignerCaption = u"报表设计 - %1"_qs;
 inline const QString DesignerDiscard = u"报表已修改，要放弃修改吗？"_qs;
 
