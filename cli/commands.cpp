@@ -5,6 +5,7 @@
 #include "billdemo.h"
 #include "billengine.h"
 #include "billno.h"
+#include "billreport.h"
 #include "capitals.h"
 #include "columnspec.h"
 #include "dictionary.h"
@@ -13,6 +14,7 @@
 #include "masterrecord.h"
 #include "messages.h"
 #include "operators.h"
+#include "painter.h"
 #include "rights.h"
 #include "rowsetmodel.h"
 #include "serversettings.h"
@@ -93,6 +95,12 @@ bool openDatabase(Connection &connection, const Options &options, const QString 
 std::optional<QString> logInAs(Connection &connection, const Options &options)
 {
     return logInOperator(connection, options);
+}
+
+QString operatorName(Connection &connection, const QString &code)
+{
+    const Result who = connection.exec(u"select Name from B_Operator where Code = $1"_qs, {code});
+    return who.rowCount() ? who.text(0, 0) : code;
 }
 
 int capitals(const Options &options)
@@ -318,23 +326,75 @@ int demo(const Options &options)
     return 0;
 }
 
+namespace {
+
+// A stored document to PDF as its window prints it for the operator: his rights and masking, the account set's name
+// from the registry. Prints the page count.
+int billPrint(const Options &options, const bills::BillKind &kind)
+{
+    const bills::BillWindowKind *declaration = bills::findBillWindowKind(kind.moduleCode);
+    if (!declaration) {
+        error(msg::BillKindUnknown.arg(kind.numberingKey));
+        return 2;
+    }
+    Connection connection, registry;
+    if (!open(connection, options, options.database))
+        return 1;
+    const auto code = logInOperator(connection, options);
+    if (!code)
+        return 1;
+    const ModuleRights rights = EvaluateRights(connection, *code, kind.moduleCode);
+    if (!rights.administrator && (!rights.mayOpen || !rights.allows(u"acPrint"_qs))) {
+        error(msg::NoModuleRight);
+        return 1;
+    }
+    bills::BillPrinting printing;
+    if (!open(registry, options, registryDatabase()) || !EnsureAccountRegistry(registry))
+        return 1;
+    if (const auto set = FindAccountSet(registry, options.database)) {
+        printing.accountSetId = set->id;
+        printing.accountSetName = set->name;
+    }
+    printing.operatorName = operatorName(connection, *code);
+    printing.costVisible = HasModuleRight(connection, *code, u"CPrice"_qs);
+    printing.priceVisible = HasModuleRight(connection, *code, u"Price"_qs);
+    QString why;
+    const auto report = bills::PrepareBillReport(
+        connection, *declaration, options.positional[2], options.templateFile, printing, &why);
+    if (!report) {
+        error(why);
+        return 1;
+    }
+    if (!reports::writePdf(*report, options.pdf)) {
+        error(msg::RptFileWriteFailed.arg(options.pdf));
+        return 1;
+    }
+    std::printf("%d\n", int(report->pages.size()));
+    return 0;
+}
+
+} // namespace
+
 int bill(const Options &options)
 {
     using namespace tamsa::bills;
     const QStringList &p = options.positional;
     const QString verb = p.value(0);
     const bool wellFormed = (verb == u"save" && p.size() == 2 && !options.json.isEmpty())
-        || ((verb == u"delete" || verb == u"red" || verb == u"show") && p.size() == 3);
+        || ((verb == u"delete" || verb == u"red" || verb == u"show") && p.size() == 3)
+        || (verb == u"print" && p.size() == 3 && !options.pdf.isEmpty());
     if (!wellFormed || !require(options.database, "--database")) {
-        error(u"用法：tamsa-cli bill save KIND --json FILE [--billno NO] | bill delete|red|show KIND BILLNO "
-              "--database NAME [--operator CODE]"_qs);
+        error(u"用法：tamsa-cli bill save KIND --json FILE [--billno NO] | bill delete|red|show KIND BILLNO | "
+              "bill print KIND BILLNO --pdf OUT [--template NAME] --database NAME [--operator CODE]"_qs);
         return 2;
     }
     const BillKind *kind = findBillKind(p[1]);
     if (!kind) {
-        error(u"未知的单据类型“%1”。"_qs.arg(p[1]));
+        error(msg::BillKindUnknown.arg(p[1]));
         return 2;
     }
+    if (verb == u"print")
+        return billPrint(options, *kind);
     std::optional<Bill> input;
     if (verb == u"save") {
         QFile file(options.json);
@@ -358,9 +418,8 @@ int bill(const Options &options)
     if (!loggedIn)
         return 1;
     const QString &code = *loggedIn;
-    const Result who = connection.exec(u"select Name from B_Operator where Code = $1"_qs, {code});
     BillContext context;
-    context.operatorName = who.rowCount() ? who.text(0, 0) : code;
+    context.operatorName = operatorName(connection, code);
     context.negStock = ReadNegStock(connection);
     context.secondUnitLines = options.secondUnit;
     const ModuleRights rights = EvaluateRights(connection, code, kind->moduleCode);
@@ -504,9 +563,8 @@ int check(const Options &options)
     const auto loggedIn = logInOperator(connection, options);
     if (!loggedIn)
         return 1;
-    const Result who = connection.exec(u"select Name from B_Operator where Code = $1"_qs, {*loggedIn});
     BillContext context;
-    context.operatorName = who.rowCount() ? who.text(0, 0) : *loggedIn;
+    context.operatorName = operatorName(connection, *loggedIn);
     context.negStock = ReadNegStock(connection);
     const ModuleRights rights = EvaluateRights(connection, *loggedIn, u"frmCheck"_qs);
     const QString action = verb == u"start" ? u"acNew"_qs : u"acEdit"_qs;

@@ -15,7 +15,7 @@ struct Options
 {
     QStringList positional;
     QString database, file, server, login, xlsx, json, billNo, operatorCode, scale, to, text, at;
-    QString from, csv, pdf, templateFile, data; // report, template, render
+    QString from, csv, pdf, templateFile, data; // report, template, render; bill print: the template's name
     QStringList where; // report: FIELD=VALUE, each one --where
     bool serverGiven = false, loginGiven = false;
     bool secondUnit = false; // bill save: lines of Unit 2 are in the second unit
@@ -35,7 +35,8 @@ int importFile(const Options &options);
 int exportList(const Options &options);
 // demo --database NAME [--scale N]: a new account database with the demo data of that scale.
 int demo(const Options &options);
-// bill save KIND --json FILE [--billno NO] | bill delete KIND NO | bill red KIND NO | bill show KIND NO
+// bill save KIND --json FILE [--billno NO] | bill delete KIND NO | bill red KIND NO | bill show KIND NO |
+// bill print KIND NO --pdf OUT [--template NAME]
 int bill(const Options &options);
 // check start STORECODE [TYPECODE] | check audit BILLNO [--full] | check cancel BILLNO
 int check(const Options &options);
@@ -55,5 +56,7 @@ int render(const Options &options);
 // Shared by the subcommands: the account connection (an error line when it fails) and the operator.
 bool openDatabase(Connection &connection, const Options &options, const QString &database);
 std::optional<QString> logInAs(Connection &connection, const Options &options);
+// The operator's name, his code when there is no such operator.
+QString operatorName(Connection &connection, const QString &code);
 
 } // namespace tamsa::cli

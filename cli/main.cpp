@@ -43,6 +43,9 @@ const char Usage[]
       "                                           delete, reverse (prints the red bill's number) or\n"
       "                                           print a document as JSON; the operator (default 01)\n"
       "                                           has its rights, its password in TAMSA_OPERATOR_PASSWORD\n"
+      "  bill print KIND NO --pdf OUT [--template NAME] --database NAME [--operator CODE]\n"
+      "                                           a document to PDF as its window prints it for that\n"
+      "                                           operator (default template 标准样式); prints the page count\n"
       "  check start STORE [TYPE] | check audit NO [--full] | check cancel NO --database NAME\n"
       "                                           open a stock count of a store (code; a goods category),\n"
       "                                           audit it (--full: goods not counted count 0), or drop it\n"
@@ -73,6 +76,13 @@ public:
     }
     void busy(const QString &) override { }
 };
+
+// Qt's own notices (no XDG_RUNTIME_DIR under cron, say) are not the command's: stderr carries its messages only.
+void qtMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+}
 
 bool parse(const QStringList &args, tamsa::cli::Options &o)
 {
@@ -141,8 +151,11 @@ bool parse(const QStringList &args, tamsa::cli::Options &o)
 
 int main(int argc, char **argv)
 {
+    qInstallMessageHandler(qtMessages);
     // Drawing a PDF needs fonts, and fonts a GUI application (without a screen).
-    const bool draws = argc > 1 && (qstrcmp(argv[1], "report") == 0 || qstrcmp(argv[1], "render") == 0);
+    bool draws = argc > 1 && (qstrcmp(argv[1], "report") == 0 || qstrcmp(argv[1], "render") == 0);
+    for (int i = 2; i < argc; ++i)
+        draws = draws || qstrcmp(argv[i], "--pdf") == 0;
     if (draws && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> application

@@ -2,16 +2,17 @@
 // standard templates as their windows.
 #include "commands.h"
 
+#include "billreport.h"
 #include "columnspec.h"
 #include "connection.h"
 #include "dictionary.h"
 #include "gridexport.h"
 #include "layout.h"
+#include "messages.h"
 #include "moduletemplate.h"
 #include "painter.h"
 #include "rendercommand.h"
 #include "reportdecl.h"
-#include "reportstore.h"
 #include "rights.h"
 #include "rowsetdata.h"
 #include "rowsetmodel.h"
@@ -71,13 +72,9 @@ std::optional<QDate> dateOption(const QString &text, bool *ok)
 // The module's stored "标准样式", else the generated one.
 std::optional<reports::ReportTemplate> standardTemplate(Connection &connection, const QString &module)
 {
-    reports::ReportStore store(connection);
-    for (const reports::ReportEntry &e : store.list(module))
-        if (e.rptName == u"标准样式") {
-            if (const auto stored = store.load(e.rptId))
-                if (reports::TemplateError why; auto tpl = reports::parseTemplate(stored->rptData, &why))
-                    return tpl;
-        }
+    QString unreadable;
+    if (auto stored = reports::StoredTemplate(connection, module, msg::RptStandardName, &unreadable))
+        return stored;
     return reports::ModuleStandardTemplate(connection, module);
 }
 
@@ -143,8 +140,7 @@ int report(const Options &options)
         data.setRight(u"Price"_qs, price);
         reports::ReportVariables variables;
         variables.setText(u"查询条件"_qs, condition->text);
-        const Result name = connection.exec(u"select Name from B_Operator where Code = $1"_qs, {*operatorCode});
-        variables.setText(u"操作员"_qs, name.rowCount() ? name.text(0, 0) : *operatorCode);
+        variables.setText(u"操作员"_qs, operatorName(connection, *operatorCode));
         written = reports::writePdf(reports::layoutReport(*tpl, data, variables), options.pdf);
         if (!written)
             why = options.pdf;
@@ -166,7 +162,10 @@ int templateCommand(const Options &options)
     Connection connection;
     if (!openDatabase(connection, options, options.database))
         return 1;
-    const auto tpl = reports::ModuleStandardTemplate(connection, options.positional[1]);
+    const QString &module = options.positional[1];
+    const bills::BillWindowKind *bill = bills::findBillWindowKind(module);
+    const auto tpl
+        = bill ? bills::BillStandardTemplate(connection, *bill) : reports::ModuleStandardTemplate(connection, module);
     if (!tpl)
         return 1;
     const QByteArray bytes = reports::serializeTemplate(*tpl);

@@ -66,6 +66,17 @@ inline const QString RptNoPrinter = u"没有可用的打印机，请先安装打
 inline const QString RptTextNotFound = u"没有找到“%1”。"_qs;
 inline const QString RptCategoryExtension = u"扩展函数"_qs;
 inline const QString RptDToCCDescription = u"DToCC(<float>)/将金额转换成人民币大写"_qs;
+inline const QString RptTemplateUnknown = u"没有名为“%1”的报表模板！"_qs;
+// What a document's standard template prints around its lines (the bill windows label their head alike).
+inline const QString BillNoLabel = u"单据编号："_qs;
+inline const QString BillDateLabel = u"开单日期："_qs;
+inline const QString RptOperatorLabel = u"操作员："_qs;
+inline const QString RptCapitalsLabel = u"金额大写："_qs;
+inline const QString RptMadeByLabel = u"制单："_qs;
+inline const QString RptCheckedByLabel = u"审核："_qs;
+inline const QString RptReceivedByLabel = u"收货人："_qs;
+inline const QString RptYes = u"是"_qs;
+inline const QString RptNo = u"否"_qs;
 
 // Reading a template (the reason follows the first text).
 inline const QString TplInvalid = u"报表模板有错误：%1"_qs;
@@ -94,6 +105,7 @@ inline const QString BarcodeFailed = u"条形码“%1”无法编码：%2"_qs;
 // Preview and designer.
 inline const QString PreviewCaption = u"打印预览"_qs;
 inline const QString PreviewPageOf = u"第 %1 页 / 共 %2 页"_qs;
+inline const QString PreviewZoom = u"%1%"_qs;
 inline const QString DesignerCaption = u"报表设计 - %1"_qs;
 inline const QString DesignerDiscard = u"报表已修改，要放弃修改吗？"_qs;
 
@@ -452,6 +464,7 @@ inline const QString BillBuyPaidNoDelete = u"该单已发生付款业务，不�
 inline const QString BillBuyReturnedNoDelete = u"该单已发生退货业务，不能删除！"_qs;
 inline const QString BillBuyReturnedNoRed = u"该单已发生退货业务，不能冲红！"_qs;
 inline const QString BillNumberTaken = u"单据编号%1已存在！"_qs;
+inline const QString BillKindUnknown = u"未知的单据类型“%1”。"_qs;
 inline const QString BillUnitRateWrong = u"货品‘%1’ 的单位换算率设置错误！"_qs;
 inline const QString BillUnitFieldMissing = u"数据字典设置错误，没有找到Unit字段。"_qs;
 // ---- Bill windows ------------------------------------------------------------------------------

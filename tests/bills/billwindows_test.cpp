@@ -497,7 +497,9 @@ TEST_F(BillWindows, PrintsWithTheStandardTemplate)
     w->printBill(standard);
     ASSERT_EQ(prompts.reports.size(), 1);
     const QString page = prompts.reports[0].pageTexts(0).join(u' ');
-    EXPECT_TRUE(page.contains(u"袜子"_qs)) << qPrintable(page);
+    for (const QString &printed : {u"袜子"_qs, u"甲供应商"_qs, u"总仓"_qs, msg::BillNoLabel + o.billNo,
+             msg::RptMadeByLabel + u"系统管理员"_qs, msg::RptCapitalsLabel + u"陆元整"_qs})
+        EXPECT_TRUE(page.contains(printed)) << qPrintable(printed) << ' ' << qPrintable(page);
     EXPECT_EQ(w->document().lines().rowCount(), 20);
 }
 

@@ -4,6 +4,7 @@
 #include "filewatch.h"
 #include "frmreportdesigner.h"
 #include "frmreportedit.h"
+#include "frmreportpreview.h"
 #include "messages.h"
 #include "printmenu.h"
 #include "reportstore.h"
@@ -14,13 +15,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tamsa;
@@ -365,3 +369,46 @@ TEST_F(ReportManager, TheManagerAndTheDesignerAreFormsWithKeyboardNavigation)
 }
 
 } // namespace
+
+// The zoom label shows the zoom in force: after a step, at either limit, and after fitting the page's width or the
+// whole page into the view, which the page then fills without overflowing.
+TEST(ReportPreview, TheZoomLabelShowsTheZoomInForce)
+{
+    PreparedReport report;
+    PreparedPage page;
+    page.size = QSizeF(210, 297);
+    report.pages << page;
+    TfrmReportPreview preview(report);
+    preview.resize(900, 700);
+    preview.show();
+    QApplication::processEvents();
+    const QWidget *view = preview.findChild<QScrollArea *>()->viewport();
+    const QLabel *label = preview.findChild<QLabel *>(u"lblZoom"_qs);
+    ASSERT_NE(label, nullptr);
+    struct Step
+    {
+        std::function<void()> act;
+        double zoom; // 0: fitted
+    };
+    const Step steps[] = {
+        {[&] { preview.setZoom(1.5); }, 1.5},
+        {[&] { preview.setZoom(10); }, 4.0},
+        {[&] { preview.setZoom(0.01); }, 0.25},
+        {[&] { preview.fitPage(true); }, 0},
+        {[&] { preview.fitPage(false); }, 0},
+    };
+    for (const Step &s : steps) {
+        s.act();
+        QApplication::processEvents();
+        if (s.zoom > 0) {
+            EXPECT_DOUBLE_EQ(preview.zoom(), s.zoom);
+        }
+        EXPECT_EQ(label->text(), u"%1%"_qs.arg(qRound(preview.zoom() * 100)));
+    }
+    // Fitted to the width: the page is as wide as the view, less a scroll bar at most.
+    EXPECT_LE(preview.shownImage().width(), view->width());
+    EXPECT_GE(preview.shownImage().width(), view->width() - 30);
+    preview.fitPage(true);
+    EXPECT_LE(preview.shownImage().height(), view->height());
+    EXPECT_LT(preview.zoom(), 1.0);
+}

@@ -1,8 +1,9 @@
-// Printing a bill: its lines (Data1), colour-size rows (Data2), head (Master) and the account's particulars
-// (AccountInfo) handed to the report engine. A kind without templates gets the standard one generated from its
-// grid's visible columns, so a bill prints on a fresh account set.
+// Printing a bill from its window: the bill on show, handed to the report engine as billreport.h prepares it for
+// the window and tamsa-cli alike. A kind without templates gets its generated standard one, so a bill prints on a
+// fresh account set.
 #pragma once
 
+#include "billreport.h"
 #include "reporthost.h"
 
 class TfrmBillBase;
@@ -24,6 +25,9 @@ public:
     void ensureStandardTemplate();
 
 private:
+    // The session's account set and operator, with his rights.
+    BillPrinting printing();
+
     TfrmBillBase &m_window;
     std::unique_ptr<reports::MemoryReportData> m_data;
 };

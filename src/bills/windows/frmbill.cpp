@@ -9,6 +9,7 @@
 #include "frminputcs.h"
 #include "frmmoveshop.h"
 #include "frmselect.h"
+#include "frmselectcombinemodel.h"
 #include "frmsettlebill.h"
 #include "frmsourcelist.h"
 #include "gridexport.h"
@@ -319,7 +320,11 @@ void TfrmBill::lookupHead(const HeadField &field)
     }
     if (m_decl.headLookedUp && m_state == Editing) {
         headFromWidgets();
-        m_decl.headLookedUp(*m_doc, field, this);
+        m_decl.headLookedUp(*m_doc, field, [this](const RowSet &models) {
+            TfrmSelectCombineModel chooser(models, this);
+            chooser.exec();
+            return chooser.chosenRow();
+        });
         showDocument();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "assembly.h"
 #include "billprint.h"
+#include "billreport.h"
 #include "datagrid.h"
 #include "errorguard.h"
 #include "frmbilllist.h"
@@ -35,8 +36,8 @@ using namespace tamsa::bills;
 TfrmBillBase::TfrmBillBase(AppContext &context, const BillWindowKind &declaration, QWidget *owner)
     : TfrmStyleBase(context, owner)
     , pnlHead(new QFrame(this))
-    , Label1(new QLabel(u"开单日期："_qs, pnlHead))
-    , Label2(new QLabel(u"单据编号："_qs, pnlHead))
+    , Label1(new QLabel(msg::BillDateLabel, pnlHead))
+    , Label2(new QLabel(msg::BillNoLabel, pnlHead))
     , Label3(new QLabel(declaration.title, pnlHead))
     , dbeBillNo(new QLineEdit(pnlHead))
     , dbeBillDate(new QDateEdit(pnlHead))
@@ -319,6 +320,7 @@ bool TfrmBillBase::InitForm()
         gdDetail->setEnabled(false);
     else if (!LoadColumns(gdDetail, DetailVTableID))
         return false;
+    gdDetail->setMasked(MaskedLineColumns(m_decl, HasModuleRight(u"CPrice"_qs), HasModuleRight(u"Price"_qs)));
     // The account parameter as it is now, not as it was at login.
     const Result info = connection().exec(u"select BuyDispCPrice from S_AccountInfo order by AccountId limit 1"_qs);
     m_doc->purchaseCostDisplay = info.rowCount() ? toInt(info.value(0, 0)) != 0 : context().session.purchaseCostDisplay;
@@ -586,12 +588,10 @@ void TfrmBillBase::printBill(QAction *item)
         ShowMsg(msg::BillNothingToPrint, MsgNotice);
         return;
     }
-    m_doc->removeBlankLines();
+    // Only the lines that take part print; the empty rows stay on screen.
     reports::PrintTemplate(
         *m_printHost, item, ppmPrint, [this](QAction *a) { guarded([this, a] { printBill(a); }); },
         printPrompts ? *printPrompts : reports::defaultPrompts());
-    m_doc->pad();
-    refreshGrid();
 }
 
 void TfrmBillBase::applyHeadTexts()

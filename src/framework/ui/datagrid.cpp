@@ -133,8 +133,10 @@ void DataGrid::setMasked(const QStringList &fields)
     auto &specs = m_model->columnsForUpdate();
     for (ColumnSpec &s : specs)
         s.masked = fields.contains(s.field, Qt::CaseInsensitive);
-    emit m_model->dataChanged(
-        m_model->index(0, 0), m_model->index(m_model->rowCount() - 1, m_model->columnCount() - 1));
+    // An empty grid has no cell to tell of (and no valid index to name one).
+    if (m_model->rowCount() > 0 && m_model->columnCount() > 0)
+        emit m_model->dataChanged(
+            m_model->index(0, 0), m_model->index(m_model->rowCount() - 1, m_model->columnCount() - 1));
     refreshFooter();
 }
 

@@ -12,6 +12,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -27,6 +28,7 @@ TfrmReportPreview::TfrmReportPreview(PreparedReport report, QWidget *parent)
     , m_scroll(new QScrollArea(this))
     , m_view(new QLabel(this))
     , m_pageLabel(new QLabel(this))
+    , m_zoomLabel(new QLabel(this))
     , m_findText(new QLineEdit(this))
 {
     setWindowTitle(m_report.title.isEmpty() ? msg::PreviewCaption : msg::PreviewCaption + u" - "_qs + m_report.title);
@@ -34,6 +36,10 @@ TfrmReportPreview::TfrmReportPreview(PreparedReport report, QWidget *parent)
     bar->addAction(u"放大"_qs, this, [this] { setZoom(m_zoom * 1.25); });
     bar->addAction(u"缩小"_qs, this, [this] { setZoom(m_zoom / 1.25); });
     bar->addAction(u"100%"_qs, this, [this] { setZoom(1.0); });
+    bar->addAction(u"页宽"_qs, this, [this] { fitPage(false); });
+    bar->addAction(u"整页"_qs, this, [this] { fitPage(true); });
+    m_zoomLabel->setObjectName(u"lblZoom"_qs);
+    bar->addWidget(m_zoomLabel);
     bar->addSeparator();
     bar->addAction(u"首页"_qs, this, [this] { goToPage(0); });
     bar->addAction(u"上页"_qs, this, [this] { goToPage(m_page - 1); });
@@ -73,6 +79,11 @@ QString TfrmReportPreview::pageLabel() const
     return msg::PreviewPageOf.arg(m_report.pages.isEmpty() ? 0 : m_page + 1).arg(m_report.pages.size());
 }
 
+QString TfrmReportPreview::zoomLabel() const
+{
+    return msg::PreviewZoom.arg(qRound(m_zoom * 100));
+}
+
 void TfrmReportPreview::goToPage(int page)
 {
     const int clamped = std::clamp(page, 0, std::max(0, int(m_report.pages.size()) - 1));
@@ -86,6 +97,21 @@ void TfrmReportPreview::setZoom(double zoom)
 {
     m_zoom = std::clamp(zoom, 0.25, 4.0);
     render();
+}
+
+void TfrmReportPreview::fitPage(bool wholePage)
+{
+    if (m_report.pages.isEmpty())
+        return;
+    const QSizeF mm = m_report.pages[m_page].size;
+    const QSize view = m_scroll->viewport()->size();
+    const double perMm = ScreenDpi / 25.4;
+    // A page as wide as the view is taller than it: its vertical scroll bar takes its room.
+    const int bar = wholePage || m_scroll->verticalScrollBar()->isVisible()
+        ? 0
+        : m_scroll->verticalScrollBar()->sizeHint().width();
+    const double across = (view.width() - bar - 1) / (mm.width() * perMm);
+    setZoom(wholePage ? std::min(across, (view.height() - 1) / (mm.height() * perMm)) : across);
 }
 
 bool TfrmReportPreview::find(const QString &text)
@@ -146,6 +172,7 @@ void TfrmReportPreview::print()
 void TfrmReportPreview::render()
 {
     m_pageLabel->setText(pageLabel());
+    m_zoomLabel->setText(zoomLabel());
     if (m_report.pages.isEmpty()) {
         m_view->clear();
         return;

@@ -22,11 +22,13 @@ public:
     Connection &connection() const { return m_connection; }
 
     Row &head() { return m_head; }
+    const Row &head() const { return m_head; }
     RowSet &lines() { return *m_lines; }
     const RowSet &lines() const { return *m_lines; }
     // The lines live where the window's grid keeps them.
     void attachLines(RowSet *lines) { m_lines = lines ? lines : &m_ownLines; }
     RowSet &cs() { return m_cs; }
+    const RowSet &cs() const { return m_cs; }
     bool hasBill() const { return !m_head.isEmpty(u"BillNo"_qs); }
     QString billNo() const { return m_head.text(u"BillNo"_qs).trimmed(); }
 

@@ -12,11 +12,16 @@
 #include <optional>
 #include <vector>
 
-class QWidget;
+namespace tamsa {
+class RowSet;
+}
 
 namespace tamsa::bills {
 
 class BillDocument;
+
+// The row of `rows` the operator picks in the window's chooser of them (the assembly models of a finished goods).
+using ChooseRow = std::function<int(const RowSet &rows)>;
 
 // One control of the head panel.
 struct HeadField
@@ -86,6 +91,10 @@ struct BillWindowKind
     QString storeColumn; // the store the chooser and the matrix's stock use; empty when none
     PriceRule priceRule = PriceRule::None;
     QStringList lineColumns; // the kind's own line columns (OrderBillNo, ReturnQty…)
+    // Line columns shown and printed as "******" without the right "CPrice" (a sale line's cost price; the prices and
+    // amounts of a kind priced at cost), and without the right "Price" (an assembly's prices and amounts).
+    QStringList costColumns = {QStringLiteral("CPrice")};
+    QStringList priceColumns;
     QStringList csColumns; // the kind's own colour-size columns
     QStringList executedQuantities; // TakeQty/ReturnQty: converted with the units, never typed
     QString sourceLink; // OrderBillNo/BuyBillNo: a line taken from a source document keeps its colour-size cells
@@ -124,9 +133,9 @@ struct BillWindowKind
     // A line taken from its source keeps the source's price: its price is not typed (returns).
     bool sourcePriceKept = false;
 
-    // After a head look-up chose a value (an assembly's finished goods): fills what follows from it, a chooser
-    // opening over `window` where there is a choice; empty when none.
-    std::function<void(BillDocument &doc, const HeadField &field, QWidget *window)> headLookedUp {};
+    // After a head look-up chose a value (an assembly's finished goods): fills what follows from it, `chooseModel`
+    // asked where there is a choice; empty when none.
+    std::function<void(BillDocument &doc, const HeadField &field, const ChooseRow &chooseModel)> headLookedUp {};
     // A typed head value changed from `before` (an assembly's finished quantity scales its parts): the message
     // refusing it, the head then keeping `before`; empty when none.
     std::function<QString(BillDocument &doc, const QString &column, const SqlValue &before)> headEdited {};

@@ -1,7 +1,7 @@
 // The assembly model and the assembly bill on screen, without widgets: the finished goods of either with the
 // members of its colour and size groups, the assembly models (bills of materials) of a finished goods, an
 // assembly's parts filled from one of them, the parts scaled with the finished quantity, and the finished goods'
-// cost as the sum of its parts. The window chooses among several models (TfrmSelectCombineModel).
+// cost as the sum of its parts. The window chooses among several models.
 #pragma once
 
 #include "billdocument.h"

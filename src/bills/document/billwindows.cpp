@@ -3,7 +3,6 @@
 #include "assembly.h"
 #include "billdocument.h"
 #include "billwindowkind.h"
-#include "frmselectcombinemodel.h"
 #include "messages.h"
 
 namespace tamsa::bills {
@@ -274,6 +273,8 @@ BillWindowKind stockKind(const QString &numberingKey, const QString &title, cons
     if (cs)
         k.csKey = detail + u"CS"_qs;
     k.redHidden = !k.kind().redAllowed;
+    if (k.kind().priceColumn == u"CPrice")
+        k.costColumns << u"Amount"_qs;
     return k;
 }
 
@@ -358,11 +359,11 @@ void addStockKinds(std::vector<BillWindowKind> &kinds)
     // The party delivers incoming goods and receives outgoing ones.
     HeadField party = field(msg::InOutEither, u"RSUnit"_qs);
     inout.headTexts = [](const Row &head) {
-        const QString direction = head.text(u"IOType"_qs);
+        const QString type = head.text(u"IOType"_qs);
         return QHash<QString, QString> {{u"RSUnit"_qs,
-            direction == msg::InOutIncoming       ? msg::InOutDeliverer
-                : direction == msg::InOutOutgoing ? msg::InOutReceiver
-                                                  : msg::InOutEither}};
+            type == msg::InOutIncoming       ? msg::InOutDeliverer
+                : type == msg::InOutOutgoing ? msg::InOutReceiver
+                                             : msg::InOutEither}};
     };
     inout.head
         = {lookup(u"出入库类型："_qs, u"SIOName"_qs, u"TypeId"_qs, LookupKind::SIOType, u"B_SIOType"_qs, u"TypeId"_qs),
@@ -395,7 +396,7 @@ void addStockKinds(std::vector<BillWindowKind> &kinds)
     model.head = {field(u"自编号："_qs, u"SelfCode"_qs), goods, goodsUnit(), field(u"成品数量："_qs, u"Quantity"_qs),
         color, size, employ(u"经手人："_qs), memo()};
     model.newHead = {{u"ColorId"_qs, -1}, {u"SizeId"_qs, -1}, {u"Unit"_qs, 1}};
-    model.headLookedUp = [](BillDocument &doc, const HeadField &field, QWidget *) {
+    model.headLookedUp = [](BillDocument &doc, const HeadField &field, const ChooseRow &) {
         if (field.idColumn == u"GoodsId")
             TakeGoods(doc);
     };
@@ -411,10 +412,11 @@ void addStockKinds(std::vector<BillWindowKind> &kinds)
     combine.head = {store(u"仓　　库："_qs), isCombine, combined, goodsUnit(), field(u"组装数量："_qs, u"Quantity"_qs),
         field(u"成本单价："_qs, u"Price"_qs), amount, color, size, employ(u"经手人："_qs), memo()};
     combine.storeColumn = u"StoreId"_qs;
+    combine.priceColumns = {u"Price"_qs, u"Amount"_qs};
     combine.priceRule = PriceRule::Cost;
     combine.newHead = {{u"IsCombine"_qs, 1}, {u"ColorId"_qs, -1}, {u"SizeId"_qs, -1}, {u"Unit"_qs, 1}};
     // The finished goods bring their parts from an assembly model, chosen when there are several.
-    combine.headLookedUp = [](BillDocument &doc, const HeadField &field, QWidget *window) {
+    combine.headLookedUp = [](BillDocument &doc, const HeadField &field, const ChooseRow &chooseModel) {
         if (field.idColumn != u"GoodsId")
             return;
         if (doc.head().isEmpty(u"GoodsId"_qs)) {
@@ -422,12 +424,7 @@ void addStockKinds(std::vector<BillWindowKind> &kinds)
             return;
         }
         const RowSet models = CombineModels(doc.connection(), doc.head().integer(u"GoodsId"_qs));
-        int chosen = 0;
-        if (models.rowCount() > 1) {
-            TfrmSelectCombineModel chooser(models, window);
-            chooser.exec();
-            chosen = chooser.chosenRow();
-        }
+        const int chosen = models.rowCount() > 1 ? chooseModel(models) : 0;
         TakeFinishedGoods(doc, models.rowCount() ? models.text(chosen, u"BillNo"_qs).trimmed() : QString());
     };
     combine.headEdited = [](BillDocument &doc, const QString &column, const SqlValue &before) {
