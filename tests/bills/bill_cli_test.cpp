@@ -180,7 +180,8 @@ TEST_F(BillCli, DemoSeasonEqualsAReplayOfItsBills)
     const auto dropDemo = qScopeGuard([&] { admin.exec(u"drop database if exists %1"_qs.arg(name)); });
     ASSERT_EQ(r.code, 0) << qPrintable(r.err);
     EXPECT_TRUE(r.out.endsWith(
-        u"bills: BOrder 12, Buy 12, BReturn 4, SOrder 12, Sale1 12, Sale2 24, SReturn 4, Pay 9, Charge 9"_qs))
+        u"bills: BOrder 12, Buy 12, BReturn 4, SOrder 12, Sale1 12, Sale2 24, SReturn 4, Pay 9, Charge 9, Move 12, "
+        "Check 1, StockInOut 12, MMaterial 2, Combine 3, Expense 15, Income 9"_qs))
         << qPrintable(r.out);
     Connection demo;
     demo.open(testServer(), name);
