@@ -190,6 +190,11 @@ TEST_F(BillCli, DemoSeasonEqualsAReplayOfItsBills)
     for (const char *sql : {"select count(*) from I_PayDetail", "select count(*) from O_ChargeDetail",
              "select count(*) from O_Sale1 where TakeAmount <> 0", "select count(*) from D_InitStock"})
         EXPECT_NE(scalar(demo, QString::fromLatin1(sql)), u"0"_qs) << sql;
+    // Its season ends yesterday, as the program's demo set does.
+    EXPECT_EQ(scalar(demo,
+                  u"select max(BillDate)::date - current_date from (select BillDate from O_Sale2 "
+                  "union all select BillDate from I_Pay union all select BillDate from C_Expense) b"_qs),
+        u"-1"_qs);
     demo.close();
 }
 

@@ -1,5 +1,6 @@
 // The demo season: entered through the engine without reading the clock (each number from its bill's own day, no
-// system log, the counters untouched), its stock and balances a replay of the bills.
+// system log, the counters untouched), and moved in time as a whole: every bill keeps its number and date but for the
+// same number of days, references stay intact, and stock and balances are still a replay of the bills.
 #include "accountdb.h"
 #include "accounttemplate.h"
 #include "billdemo.h"
@@ -68,4 +69,28 @@ TEST_F(DemoSeason, IsEnteredWithoutTheClock)
     EXPECT_EQ(scalar(c, u"select count(*) from D_TmpStockDetail"_qs), u"0"_qs);
     const QStringList m = replayMismatches(c);
     EXPECT_TRUE(m.isEmpty()) << qPrintable(m.join(u'\n'));
+}
+
+// Forward past the season, by a day (each number lands where another was), backwards, and not at all.
+TEST_F(DemoSeason, MovesAsAWhole)
+{
+    const auto before = bills(c);
+    const QDate end = lastDay(before);
+    const QDate cardIssued
+        = QDate::fromString(scalar(c, u"select min(HandOutDate)::date from B_VIPCards"_qs), Qt::ISODate);
+    for (const qint64 days : {900, 1, -10, 0}) {
+        SCOPED_TRACE(days);
+        TestDatabase copy {demoName};
+        MoveDemoSeason(copy.connection(), end.addDays(days));
+        std::vector<std::pair<QString, QDate>> expected;
+        for (const auto &[no, date] : before)
+            expected.emplace_back(
+                no.chopped(12) + dayOf(no).addDays(days).toString(u"yyyyMMdd"_qs) + no.right(4), date.addDays(days));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(bills(copy.connection()), expected);
+        EXPECT_EQ(scalar(copy.connection(), u"select min(HandOutDate)::date from B_VIPCards"_qs),
+            cardIssued.addDays(days).toString(Qt::ISODate));
+        const QStringList m = replayMismatches(copy.connection());
+        EXPECT_TRUE(m.isEmpty()) << qPrintable(m.join(u'\n'));
+    }
 }

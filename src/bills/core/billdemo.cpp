@@ -2,10 +2,13 @@
 
 #include "billengine.h"
 #include "billno.h"
+#include "sqlhelpers.h"
+#include "sqltext.h"
 #include "stockcheck.h"
 
 #include <QDate>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -456,6 +459,65 @@ DemoSeasonCounts EnterDemoSeason(Connection &connection, int scale)
         season.week(w);
     connection.exec(u"delete from M_SystemLog where LogId > $1"_qs, {lastLog});
     return season.counts();
+}
+
+void MoveDemoSeason(Connection &connection, std::optional<QDate> lastDay)
+{
+    if (!lastDay)
+        lastDay = GetServerTime(connection).date().addDays(-1);
+    QStringList heads;
+    for (const BillKind &k : billKinds())
+        heads << u"select max(BillDate) as d from %1"_qs.arg(sqlIdentifier(k.masterTable));
+    const Result latest = connection.exec(u"select max(d)::date from (%1) x"_qs.arg(heads.join(u" union all "_qs)));
+    if (latest.isNull(0, 0))
+        return;
+    const qint64 days = std::get<QDate>(latest.value(0, 0)).daysTo(*lastDay);
+    if (days == 0)
+        return;
+
+    // Every date, time and bill-number column of the set's tables.
+    const Result columns = connection.exec(
+        u"select c.relname::text, a.attname::text, a.atttypid = 'tbillno'::regtype "
+        "from pg_attribute a join pg_class c on c.oid = a.attrelid "
+        "where c.relnamespace = to_regnamespace(current_schema()) and c.relkind = 'r' and a.attnum > 0 "
+        "and not a.attisdropped "
+        "and a.atttypid in ('date'::regtype, 'timestamp'::regtype, 'timestamptz'::regtype, 'tbillno'::regtype) "
+        "order by 1, a.attnum"_qs);
+    std::map<QString, std::pair<QStringList, QStringList>> tables; // dates, numbers
+    for (int i = 0; i < columns.rowCount(); ++i) {
+        auto &[dates, numbers] = tables[columns.text(i, 0)];
+        (toInt(columns.value(i, 2)) ? numbers : dates) << sqlIdentifier(columns.text(i, 1));
+    }
+
+    // One statement updates every table, so a bill and the rows naming it change together before the references
+    // are checked. A number ends in its day and a four-digit counter (formatBillNo); it is moved to its new day
+    // marked with "~" first and unmarked after, so no number ever meets one not yet moved.
+    const auto everyTable = [&](const Params &params,
+                                const std::function<QStringList(const QStringList &, const QStringList &)> &sets) {
+        QStringList ctes;
+        for (const auto &[table, cols] : tables)
+            if (const QStringList s = sets(cols.first, cols.second); !s.isEmpty())
+                ctes << u"t%1 as (update %2 set %3)"_qs.arg(ctes.size()).arg(sqlIdentifier(table), s.join(u", "_qs));
+        connection.exec(u"with %1 select 1"_qs.arg(ctes.join(u", "_qs)), params);
+    };
+    Transaction tx(connection);
+    everyTable({days}, [](const QStringList &dates, const QStringList &numbers) {
+        QStringList s;
+        for (const QString &d : dates)
+            s << u"%1 = %1 + $1::integer * interval '1 day'"_qs.arg(d);
+        for (const QString &n : numbers)
+            s << u"%1 = case when %1 ~ '[0-9]{12}$' then left(%1, -12) || "
+                 "to_char(to_date(left(right(%1, 12), 8), 'YYYYMMDD') + $1::integer, 'YYYYMMDD') || right(%1, 4) "
+                 "|| '~' else %1 end"_qs.arg(n);
+        return s;
+    });
+    everyTable({}, [](const QStringList &, const QStringList &numbers) {
+        QStringList s;
+        for (const QString &n : numbers)
+            s << u"%1 = case when %1 like '%~' then left(%1, -1) else %1 end"_qs.arg(n);
+        return s;
+    });
+    tx.commit();
 }
 
 } // namespace tamsa::bills
