@@ -3,6 +3,7 @@
 #include "accounttemplate.h"
 #include "billtestdata.h"
 #include "sqlhelpers.h"
+#include "sqltext.h"
 
 #include <QFile>
 #include <QSet>
@@ -437,7 +438,7 @@ TEST(ReleaseData, DemoSetHoldsAClothingShop)
         for (const char *table :
             {"I_BOrder", "I_Buy", "I_BReturn", "I_Pay", "O_SOrder", "O_Sale1", "O_Sale2", "O_SReturn", "O_Charge",
                 "D_Move", "D_Check", "D_InOut", "D_InitStock", "D_MMaterial", "D_Combine", "C_Expense", "C_Income"})
-            EXPECT_NE(scalar(c, u"select count(*) from "_qs + QLatin1String(table)), u"0"_qs) << table;
+            EXPECT_NE(scalar(c, u"select count(*) from "_qs + sqlIdentifier(QLatin1String(table))), u"0"_qs) << table;
         const QStringList m = replayMismatches(c);
         EXPECT_TRUE(m.isEmpty()) << qPrintable(m.join(u'\n'));
         // Nothing in it tells when it was built: fixed dates (creating the demo set moves them), no log, and the
