@@ -310,9 +310,11 @@ int demo(const Options &options)
                                      "(select count(*) from B_Client), (select count(*) from B_Supplier)"_qs);
     std::printf("goods %s, bar codes %s, clients %s, suppliers %s\n", qUtf8Printable(r.text(0, 0)),
         qUtf8Printable(r.text(0, 1)), qUtf8Printable(r.text(0, 2)), qUtf8Printable(r.text(0, 3)));
-    // A season of documents through the engine, so the demo's figures are those of its bills.
+    // A season of documents through the engine, so the demo's figures are those of its bills, ending the day before
+    // as the program's demo set does.
     try {
         const bills::DemoSeasonCounts season = bills::EnterDemoSeason(connection, scale);
+        bills::MoveDemoSeason(connection);
         QStringList parts;
         for (const auto &[kind, n] : season.saved)
             parts << u"%1 %2"_qs.arg(kind).arg(n);

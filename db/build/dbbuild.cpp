@@ -1,8 +1,10 @@
 // Builds the release data into a share directory with a throw-away cluster:
 //   tamsa-dbbuild SOURCE_DIR SHARE_DIR WORK_DIR
-// AccountSet.sql, DB.dat (an empty account set), USample.dat (the demo set), Upgrade/S_AccountInfo.dat,
-// Upgrade/S_Version.dat, Upgrade/View.dat and Upgrade/Procedure.dat.
+// AccountSet.sql, DB.dat (an empty account set), USample.dat (the demo set: masters, opening stock and a season of
+// documents at fixed dates, which creating the demo account set moves up to the day before),
+// Upgrade/S_AccountInfo.dat, Upgrade/S_Version.dat, Upgrade/View.dat and Upgrade/Procedure.dat.
 #include "accountdb.h"
+#include "billdemo.h"
 #include "localcluster.h"
 #include "sqlhelpers.h"
 
@@ -54,6 +56,11 @@ int main(int argc, char **argv)
         db::createAccountDatabase(server, u"tamsa_release_empty"_qs, source);
         dump(server, u"tamsa_release_empty"_qs, share + u"/DB.dat"_qs);
         db::createAccountDatabase(server, u"usample04"_qs, source, 1);
+        {
+            Connection demo;
+            demo.open(server.address(), u"usample04"_qs);
+            bills::EnterDemoSeason(demo, 1);
+        }
         dump(server, u"usample04"_qs, share + u"/USample.dat"_qs);
 
         copyFile(source + u"/registry/AccountSet.sql"_qs, share + u"/AccountSet.sql"_qs);
@@ -62,11 +69,8 @@ int main(int argc, char **argv)
         copyFile(source + u"/account/60-views.sql"_qs, share + u"/Upgrade/View.dat"_qs);
         copyFile(source + u"/account/70-functions.sql"_qs, share + u"/Upgrade/Procedure.dat"_qs);
         server.close();
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "tamsa-dbbuild: %s\n", qUtf8Printable(e.message()));
-        rc = 1;
-    } catch (const LocalClusterError &e) {
-        std::fprintf(stderr, "tamsa-dbbuild: %s\n", qUtf8Printable(e.message()));
+    } catch (const std::runtime_error &e) { // the server's, the cluster's, or a demo bill the engine refused
+        std::fprintf(stderr, "tamsa-dbbuild: %s\n", e.what());
         rc = 1;
     }
     try {

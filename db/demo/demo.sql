@@ -1,8 +1,9 @@
 -- The demo account set: a clothing trade with categories, colours and sizes in groups, goods with bar codes per
--- colour and size, stores, clients, suppliers, staff, accounts, tills and members, and opening stock entered as
--- one initial-stock bill per store (so stock equals a replay of the stored bills). Run on a fresh account
--- database. Deterministic: the same scale always gives the same rows. The scale comes from the setting
--- tamsa.demo_scale (default 1): goods, clients and suppliers grow with it, the small lists do not.
+-- colour and size, a gift set assembled from them, stores, clients, suppliers, staff, accounts, tills and members,
+-- and opening stock entered as one initial-stock bill per store (so stock equals a replay of the stored bills). Run
+-- on a fresh account database; the season of documents (billdemo.h) follows. Deterministic: the same scale always
+-- gives the same rows. The scale comes from the setting tamsa.demo_scale (default 1): goods, clients and suppliers
+-- grow with it, the small lists do not.
 
 create function pg_temp.demo_scale() returns integer
     language sql stable as $$ select greatest(coalesce(nullif(current_setting('tamsa.demo_scale', true), '')::integer, 1), 1) $$;
@@ -17,7 +18,7 @@ where AccountId = 1;
 insert into B_GoodsType (Code, Name) values
     ('001', '上装'), ('001001', 'T恤'), ('001002', '衬衫'), ('001003', '夹克'), ('001004', '卫衣'),
     ('002', '下装'), ('002001', '牛仔裤'), ('002002', '休闲裤'), ('002003', '半身裙'),
-    ('003', '配饰'), ('003001', '帽子'), ('003002', '围巾'), ('003003', '腰带');
+    ('003', '配饰'), ('003001', '帽子'), ('003002', '围巾'), ('003003', '腰带'), ('004', '礼盒');
 insert into B_ClientType (Code, Name) values ('001', '批发客户'), ('002', '加盟店'), ('003', '团购客户');
 insert into B_Area (Code, Name) values
     ('001', '华东'), ('001001', '上海'), ('001002', '江苏'), ('001003', '浙江'), ('002', '华南'), ('002001', '广东'),
@@ -204,7 +205,7 @@ select n, '8800' || lpad(n::text, 6, '0'),
 from generate_series(1, 20 * pg_temp.demo_scale()) n;
 insert into PosAutoDiscount (DownAmount, UpAmount, Discount) values (0, 1000, 98), (1000, 5000, 95), (5000, 99999999, 90);
 insert into PosGoodsTicket (TicketNo, Amount, OutDate, IsEnd) values
-    ('Q0001', 50, '2024-06-01', 0), ('Q0002', 50, '2024-06-01', 0), ('Q0003', 100, '2024-06-01', 1);
+    ('Q0001', 50, '2024-05-01', 0), ('Q0002', 50, '2024-05-01', 0), ('Q0003', 100, '2024-05-01', 1);
 GO
 
 -- Opening stock: one initial-stock bill per store. The warehouse holds every colour and size; the shops hold
@@ -240,3 +241,13 @@ insert into D_Stock (GoodsId, StoreId, Quantity)
 select GoodsId, StoreId, sum(Quantity) from demo_stock group by GoodsId, StoreId;
 
 drop table demo_stock;
+
+-- The gift set the warehouse assembles from a T-shirt and a cap (its model and assemblies are documents of the
+-- season): no colours or sizes, no opening stock. Its code is the season's DemoGiftSetCode.
+insert into B_Goods (GoodsId, Code, Name, FullName, BarCode, MemCode, Brand, TypeCode, Unit1, UnitRate, CPrice,
+                     SPrice1, SPrice2, SPrice3, SPrice4, IsCombine, CSOptions, CGroupId, SGroupId, InsiderPrice,
+                     LowPrice)
+values (250 * pg_temp.demo_scale() + 1, 'LH001', '锦绣夏日礼盒', '锦绣牌T恤棒球帽夏日礼盒', '6900000000019', 'LH',
+        '锦绣', '004', '盒', 1, 0, 299, 269, 239, 199, 1, 0, -1, -1, 259, 199);
+insert into B_CSBarCode (GoodsId, ColorId, SizeId, BarCode)
+select GoodsId, -1, -1, BarCode from B_Goods where Code = 'LH001';

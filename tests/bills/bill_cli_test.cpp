@@ -198,7 +198,8 @@ TEST_F(BillCli, DemoSeasonEqualsAReplayOfItsBills)
     const auto dropDemo = qScopeGuard([&] { admin.exec(u"drop database if exists %1"_qs.arg(name)); });
     ASSERT_EQ(r.code, 0) << qPrintable(r.err);
     EXPECT_TRUE(r.out.endsWith(
-        u"bills: BOrder 12, Buy 12, BReturn 4, SOrder 12, Sale1 12, Sale2 24, SReturn 4, Pay 9, Charge 9"_qs))
+        u"bills: BOrder 12, Buy 12, BReturn 4, SOrder 12, Sale1 12, Sale2 24, SReturn 4, Pay 9, Charge 9, Move 12, "
+        "Check 1, StockInOut 12, MMaterial 2, Combine 3, Expense 15, Income 9"_qs))
         << qPrintable(r.out);
     Connection demo;
     demo.open(testServer(), name);
@@ -207,6 +208,11 @@ TEST_F(BillCli, DemoSeasonEqualsAReplayOfItsBills)
     for (const char *sql : {"select count(*) from I_PayDetail", "select count(*) from O_ChargeDetail",
              "select count(*) from O_Sale1 where TakeAmount <> 0", "select count(*) from D_InitStock"})
         EXPECT_NE(scalar(demo, QString::fromLatin1(sql)), u"0"_qs) << sql;
+    // Its season ends yesterday, as the program's demo set does.
+    EXPECT_EQ(scalar(demo,
+                  u"select max(BillDate)::date - current_date from (select BillDate from O_Sale2 "
+                  "union all select BillDate from I_Pay union all select BillDate from C_Expense) b"_qs),
+        u"-1"_qs);
     demo.close();
 }
 

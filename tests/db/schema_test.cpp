@@ -1,7 +1,9 @@
 // The account database holds every table, view and function the program names, with the columns it names; the
 // table catalogue agrees with the real foreign keys; the fixed rows are there, also in the shipped DB.dat.
 #include "accounttemplate.h"
+#include "billtestdata.h"
 #include "sqlhelpers.h"
+#include "sqltext.h"
 
 #include <QFile>
 #include <QSet>
@@ -432,17 +434,18 @@ TEST(ReleaseData, DemoSetHoldsAClothingShop)
         c.open(testServer(), name);
         EXPECT_GE(scalar(c, u"select count(*) from B_Goods where CSOptions = 3"_qs).toInt(), 100);
         EXPECT_EQ(scalar(c, u"select Name from B_Client where Code = 'SK9898'"_qs), u"散客"_qs);
-        // Stock equals the opening-stock bills, per goods, store, colour and size.
-        EXPECT_EQ(scalar(c,
-                      u"select count(*) from (select GoodsId, StoreId, ColorId, SizeId, Quantity from D_StockDetail "
-                      "except select d.GoodsId, m.StoreId, x.ColorId, x.SizeId, x.Quantity from D_InitStock m "
-                      "join D_InitStockDetail d on d.BillNo = m.BillNo "
-                      "join D_InitStockDetailCS x on x.BillNo = d.BillNo and x.ItemNo = d.ItemNo) diff"_qs),
-            u"0"_qs);
-        EXPECT_EQ(scalar(c,
-                      u"select count(*) from D_Stock k where Quantity <> (select sum(Quantity) from D_StockDetail d "
-                      "where d.GoodsId = k.GoodsId and d.StoreId = k.StoreId)"_qs),
-            u"0"_qs);
+        // A season of business after the opening stock: stock and balances equal a replay of all its bills.
+        for (const char *table :
+            {"I_BOrder", "I_Buy", "I_BReturn", "I_Pay", "O_SOrder", "O_Sale1", "O_Sale2", "O_SReturn", "O_Charge",
+                "D_Move", "D_Check", "D_InOut", "D_InitStock", "D_MMaterial", "D_Combine", "C_Expense", "C_Income"})
+            EXPECT_NE(scalar(c, u"select count(*) from "_qs + sqlIdentifier(QLatin1String(table))), u"0"_qs) << table;
+        const QStringList m = replayMismatches(c);
+        EXPECT_TRUE(m.isEmpty()) << qPrintable(m.join(u'\n'));
+        // Nothing in it tells when it was built: fixed dates (creating the demo set moves them), no log, and the
+        // counters of the numbers untouched.
+        EXPECT_EQ(scalar(c, u"select max(BillDate)::date from I_Pay"_qs), u"2024-05-26"_qs);
+        EXPECT_EQ(scalar(c, u"select count(*) from M_SystemLog"_qs), u"0"_qs);
+        EXPECT_EQ(scalar(c, u"select count(*) from B_BillNo where BillDate <> '2000-01-01' or Num <> 1"_qs), u"0"_qs);
     }
     DropDatabase(admin, name);
 }

@@ -375,7 +375,7 @@ TEST(MasterCli, DemoAccountDatabase)
     ASSERT_TRUE(p.waitForFinished(300000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_EQ(p.exitCode(), 0) << qPrintable(QString::fromUtf8(p.readAllStandardError()));
-    EXPECT_TRUE(out.startsWith(u"goods 250, bar codes "_qs)) << qPrintable(out);
+    EXPECT_TRUE(out.startsWith(u"goods 251, bar codes "_qs)) << qPrintable(out); // and the gift set
     p.start(QString::fromUtf8(TAMSA_CLI),
         QStringList {u"demo"_qs, u"--database"_qs, name, u"--scale"_qs, u"0"_qs} + server);
     ASSERT_TRUE(p.waitForFinished(30000));

@@ -41,14 +41,14 @@ QString OpenCheck(Connection &connection)
     return r.rowCount() ? r.text(0, 0) : QString();
 }
 
-BillOutcome StartCheck(
-    Connection &connection, qint64 storeId, const QString &typeCode, const QDate &billDate, const BillContext &context)
+BillOutcome StartCheck(Connection &connection, qint64 storeId, const QString &typeCode, const QDate &billDate,
+    const BillContext &context, const QString &givenNo)
 {
     if (storeId <= 0)
         return refusal(msg::CheckChooseStore);
     if (!OpenCheck(connection).isEmpty())
         return refusal(msg::CheckAlreadyOpen);
-    const QString billNo = GetBillNo(connection, u"Check"_qs);
+    const QString billNo = givenNo.isEmpty() ? GetBillNo(connection, u"Check"_qs) : givenNo;
     if (billNo.isEmpty())
         return refusal(msg::BillNoFailed);
     for (int attempt = 1;; ++attempt) {

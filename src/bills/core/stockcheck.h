@@ -14,9 +14,9 @@ namespace tamsa::bills {
 QString OpenCheck(Connection &connection);
 
 // Opens a count of `storeId` (of the goods of category `typeCode` exactly, all goods when empty): its head and the
-// snapshot in one transaction. Refused while another count is open.
-BillOutcome StartCheck(
-    Connection &connection, qint64 storeId, const QString &typeCode, const QDate &billDate, const BillContext &context);
+// snapshot in one transaction. Refused while another count is open. Numbered unless `billNo` is given.
+BillOutcome StartCheck(Connection &connection, qint64 storeId, const QString &typeCode, const QDate &billDate,
+    const BillContext &context, const QString &billNo = {});
 
 // Audits open count `billNo`; `fullCount` adds every snapshot goods not counted with 0 counted.
 BillOutcome AuditCheck(Connection &connection, const QString &billNo, bool fullCount, const BillContext &context);

@@ -1,5 +1,6 @@
 #include "accountsets.h"
 
+#include "billdemo.h"
 #include "messages.h"
 #include "operators.h"
 #include "serversettings.h"
@@ -343,6 +344,11 @@ bool CreateDemoAccountSet(Connection &connection, const QString &databaseName)
             discardDatabase(connection, databaseName);
             useRegistry(connection);
             return false;
+        }
+        {
+            Connection demo;
+            demo.open(connection.address(), databaseName);
+            bills::MoveDemoSeason(demo);
         }
         useRegistry(connection);
         connection.exec(

@@ -101,7 +101,8 @@ Outcome CreateAccountSet(
     Connection &connection, const QString &name, const QString &databaseName, const Progress &progress = {});
 
 // The demo set from USample.dat, only when the registry holds no set of this edition (and neither
-// the demo's name nor its database is taken). Silent; a half-made database is dropped again.
+// the demo's name nor its database is taken), its season moved to end the day before the server's
+// today. Silent; a half-made database is dropped again.
 bool CreateDemoAccountSet(Connection &connection);
 // The same with another database name (tests: the demo's own name is shared by the whole server).
 bool CreateDemoAccountSet(Connection &connection, const QString &databaseName);
