@@ -103,6 +103,31 @@ protected:
             out << u"%1:%2/%3=%4"_qs.arg(r.text(i, 0), r.text(i, 1), r.text(i, 2), number(r.value(i, 3)));
         return out;
     }
+    // Opening stock of goods 1 (10) and of goods 2 (5 of colour 1 and size 1) in store 1.
+    void openingStock()
+    {
+        Bill init = billHead(0, 1);
+        init.head.remove(u"SupplierId"_qs);
+        init.lines = {billLine(1, "10", "2"), billLine(2, "5", "20", {{1, 1, "5"}})};
+        BillContext context;
+        context.operatorName = session.operatorName;
+        ASSERT_TRUE(SaveBill(c, *findBillKind(u"InitStock"_qs), init, context).ok);
+    }
+    // F2, then Enter from the date: the first head field has the focus.
+    static void newBill(TfrmBill &w, const QString &firstField)
+    {
+        press(Qt::Key_F2);
+        EXPECT_EQ(focused(), u"dbeBillDate"_qs);
+        press(Qt::Key_Return);
+        EXPECT_EQ(focused(), firstField);
+    }
+    // Enter through the head's remaining fields into the grid's first line.
+    static void enterToGrid(TfrmBill &w)
+    {
+        for (int i = 0; i < 10 && QApplication::focusWidget() != w.gdDetail->view(); ++i)
+            press(Qt::Key_Return);
+        ASSERT_EQ(QApplication::focusWidget(), w.gdDetail->view());
+    }
     static QString number(const SqlValue &v) { return toDecimal(v).normalized().toString(); }
     QString value(const QString &sql, const Params &params = {}) { return scalar(c, sql, params); }
 
@@ -189,4 +214,143 @@ TEST_F(KeyboardBills, Purchase)
         storedLines(u"I_BuyDetail"_qs, billNo), (QStringList {u"1 00001×3@12.5=37.5"_qs, u"2 00002×10@50=500"_qs}));
     EXPECT_EQ(storedCS(u"I_BuyDetailCS"_qs, billNo),
         (QStringList {u"1:-1/-1=3"_qs, u"2:1/1=1"_qs, u"2:1/2=2"_qs, u"2:2/1=3"_qs, u"2:2/2=4"_qs}));
+}
+
+// A sale on account: client, store and salesman by code, two lines by code with quantities and prices.
+TEST_F(KeyboardBills, Sale)
+{
+    ASSERT_NO_FATAL_FAILURE(openingStock());
+    auto w = open(u"frmSale1"_qs);
+    ASSERT_TRUE(w);
+    newBill(*w, u"dbeClientName"_qs);
+    typeEnter(u"02"_qs);
+    typeEnter(u"01"_qs);
+    typeEnter(u"30"_qs); // days to pay
+    typeEnter(u"E1"_qs);
+    ASSERT_NO_FATAL_FAILURE(enterToGrid(*w));
+    for (const auto &[code, quantity, price] : {std::tuple {"00001", "4", "9.9"}, std::tuple {"00003", "1", "15"}}) {
+        enterToField(*w, u"Code"_qs);
+        typeEnter(QString::fromLatin1(code));
+        enterToField(*w, u"Quantity"_qs);
+        typeEnter(QString::fromLatin1(quantity));
+        enterToField(*w, u"Price"_qs);
+        press(Qt::Key_F2); // edit what is there: the proposed price, all selected
+        type(QString::fromLatin1(price));
+        press(Qt::Key_Return);
+    }
+    press(Qt::Key_F4);
+    const QString billNo = w->document().billNo();
+    ASSERT_FALSE(billNo.isEmpty()) << qPrintable(sink.texts().join(u'\n'));
+    EXPECT_EQ(value(u"select c.Code || ' ' || b.TermDays from O_Sale1 b join B_Client c on c.ClientId = b.ClientId "
+                    "where b.BillNo = $1"_qs,
+                  {billNo}),
+        u"02 30"_qs);
+    EXPECT_EQ(
+        storedLines(u"O_Sale1Detail"_qs, billNo), (QStringList {u"1 00001×4@9.9=39.6"_qs, u"2 00003×1@15=15"_qs}));
+    EXPECT_EQ(value(u"select trim_scale(Quantity) from D_Stock where GoodsId = 1 and StoreId = 1"_qs), u"6"_qs);
+}
+
+// A transfer: both stores by code, a plain line and a colour-size line whose matrix Tab walks cell by cell.
+TEST_F(KeyboardBills, Transfer)
+{
+    ASSERT_NO_FATAL_FAILURE(openingStock());
+    auto w = open(u"frmMove"_qs);
+    ASSERT_TRUE(w);
+    newBill(*w, u"dbeOutStoreName"_qs);
+    typeEnter(u"01"_qs);
+    typeEnter(u"02"_qs);
+    ASSERT_NO_FATAL_FAILURE(enterToGrid(*w));
+    typeEnter(u"00001"_qs);
+    enterToField(*w, u"Quantity"_qs);
+    typeEnter(u"6"_qs);
+    enterToField(*w, u"Code"_qs);
+    typeEnter(u"00002"_qs);
+    enterToField(*w, u"Quantity"_qs);
+    QStringList visited;
+    whenActive<TfrmInputCS>([&](TfrmInputCS &m) {
+        type(u"2"_qs);
+        for (int i = 0; i < 4; ++i) { // Tab stops only at quantities, never at headings or totals
+            press(Qt::Key_Tab);
+            visited << QString::number(m.grdEditQty->currentRow()) + u","_qs
+                    + QString::number(m.grdEditQty->currentColumn());
+        }
+        press(Qt::Key_Escape); // drops nothing: the typed 2 was committed by Tab
+        press(Qt::Key_A, Qt::AltModifier);
+    });
+    press(Qt::Key_Return);
+    EXPECT_EQ(visited, (QStringList {u"1,2"_qs, u"2,1"_qs, u"2,2"_qs, u"2,2"_qs}));
+    press(Qt::Key_F4);
+    const QString billNo = w->document().billNo();
+    ASSERT_FALSE(billNo.isEmpty()) << qPrintable(sink.texts().join(u'\n'));
+    EXPECT_EQ(storedCS(u"D_MoveDetailCS"_qs, billNo), (QStringList {u"1:-1/-1=6"_qs, u"2:1/1=2"_qs}));
+    EXPECT_EQ(value(u"select string_agg(StoreId || ':' || trim_scale(Quantity), ' ' order by StoreId) from D_Stock "
+                    "where GoodsId = 2"_qs),
+        u"1:3 2:2"_qs);
+}
+
+// A stock count: F2 asks for the store (arrows, Enter), a plain goods is counted in the grid, a colour-size goods
+// is scanned twice; F4 saves what was counted.
+TEST_F(KeyboardBills, Count)
+{
+    ASSERT_NO_FATAL_FAILURE(openingStock());
+    auto w = open(u"frmCheck"_qs);
+    ASSERT_TRUE(w);
+    whenActive<QDialog>([](QDialog &) {
+        press(Qt::Key_Down); // 总仓
+        press(Qt::Key_Return);
+    });
+    press(Qt::Key_F2);
+    ASSERT_EQ(w->state(), TfrmBillBase::Editing);
+    ASSERT_NO_FATAL_FAILURE(enterToGrid(*w));
+    typeEnter(u"00001"_qs);
+    enterToField(*w, u"RealQty"_qs);
+    typeEnter(u"8"_qs);
+    press(Qt::Key_B, Qt::AltModifier);
+    for (int scan = 0; scan < 2; ++scan) {
+        typeEnter(u"TX0101"_qs);
+        typeEnter(u"1"_qs);
+    }
+    press(Qt::Key_F4);
+    const QString billNo = w->document().billNo();
+    ASSERT_FALSE(billNo.isEmpty()) << qPrintable(sink.texts().join(u'\n'));
+    EXPECT_EQ(value(u"select string_agg(g.Code || ':' || trim_scale(d.AccountQty) || '/' || trim_scale(d.RealQty), ' ' "
+                    "order by d.ItemNo) from D_CheckDetail d join B_Goods g on g.GoodsId = d.GoodsId "
+                    "where d.BillNo = $1"_qs,
+                  {billNo}),
+        u"00001:10/8 00002:5/2"_qs);
+}
+
+// An expense: pay type, account and handler by code, a category chosen from the tree by Enter on its empty cell,
+// an amount; the head's total follows the lines.
+TEST_F(KeyboardBills, Cash)
+{
+    auto w = open(u"frmExpense"_qs);
+    ASSERT_TRUE(w);
+    newBill(*w, u"dbePayTypeName"_qs);
+    typeEnter(u"01"_qs);
+    typeEnter(u"01"_qs);
+    EXPECT_EQ(focused(), u"dbeCheckNo"_qs); // the total is the lines' sum: Enter passes it by
+    typeEnter(u"A-17"_qs);
+    typeEnter(u"E1"_qs);
+    ASSERT_NO_FATAL_FAILURE(enterToGrid(*w));
+    EXPECT_EQ(currentField(*w), u"IETypeName"_qs);
+    whenActive<QDialog>([](QDialog &) {
+        press(Qt::Key_Down); // from the tree's root to 收入类
+        press(Qt::Key_Down); // 支出类
+        press(Qt::Key_Return);
+    });
+    press(Qt::Key_Return);
+    EXPECT_EQ(currentField(*w), u"Amount"_qs);
+    typeEnter(u"120.5"_qs);
+    press(Qt::Key_F4);
+    const QString billNo = w->document().billNo();
+    ASSERT_FALSE(billNo.isEmpty()) << qPrintable(sink.texts().join(u'\n'));
+    EXPECT_EQ(value(u"select p.Code || ' ' || k.Code || ' ' || trim_scale(b.Amount) from C_Expense b "
+                    "join B_PayType p on p.PayTypeId = b.PayTypeId join B_Bank k on k.BankId = b.BankId "
+                    "where b.BillNo = $1"_qs,
+                  {billNo}),
+        u"01 01 120.5"_qs);
+    EXPECT_EQ(
+        value(u"select IETypeCode || ' ' || trim_scale(Amount) from C_ExpenseDetail where BillNo = $1"_qs, {billNo}),
+        u"002 120.5"_qs);
 }

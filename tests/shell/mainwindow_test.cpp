@@ -2,8 +2,10 @@
 // change of operator, and the policy for errors no window handled.
 #include "errorguard.h"
 #include "frmbase.h"
+#include "frmhelp.h"
 #include "frmmain.h"
 #include "frmuserlogin.h"
+#include "keyboard.h"
 #include "menutable.h"
 #include "navpanels.h"
 #include "questions.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <memory>
 
@@ -283,4 +286,27 @@ TEST_F(MainWindowTest, ASessionLeftWithoutItsSetAsksForOneOrEndsTheProgram)
     }
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(main.confirmQuit);
+}
+
+// F1 shows the manual in the program's own viewer, whatever the desktop has; "在线支持" shows its support section.
+TEST_F(MainWindowTest, HelpShowsTheManualInItsOwnViewer)
+{
+    TfrmMain main(ctx, iniPath());
+    ASSERT_TRUE(startUp(main));
+    ASSERT_TRUE(showActive(main));
+    press(Qt::Key_F1);
+    auto *help = main.findChild<TfrmHelp *>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->browser->toPlainText().contains(u"使用说明"_qs));
+    EXPECT_TRUE(help->browser->source().path().endsWith(u"help/index.html"_qs));
+    QAction *support = nullptr;
+    for (QAction *a : main.findChildren<QAction *>())
+        if (a->text() == u"在线支持")
+            support = a;
+    ASSERT_NE(support, nullptr);
+    support->trigger();
+    EXPECT_EQ(main.findChildren<TfrmHelp *>().size(), 1);
+    EXPECT_EQ(help->browser->source().fragment(), u"support"_qs);
+    help->close();
 }

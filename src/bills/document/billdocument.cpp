@@ -443,6 +443,9 @@ QString BillDocument::addBarcodeQty(const QString &barCode, const Decimal &quant
         if (fillGoodsLine(line, hit.goodsId) == 0)
             return msg::BillBarCodeNotFound;
     }
+    // A count adds to what was counted (a row new to the snapshot had none on the books), others to the quantity.
+    const QString entered = enteredColumn();
+    const bool counting = entered != Quantity;
     const qint64 item = toInt(m_lines->value(line, ItemNo));
     int cs = -1;
     for (int r = 0; r < m_cs.rowCount() && cs < 0; ++r)
@@ -457,11 +460,13 @@ QString BillDocument::addBarcodeQty(const QString &barCode, const Decimal &quant
         m_cs.setValue(cs, u"SizeId"_qs, hit.sizeId);
         m_cs.setValue(cs, u"ColorName"_qs, found.value(0, 3));
         m_cs.setValue(cs, u"SizeName"_qs, found.value(0, 4));
-        m_cs.setValue(cs, Quantity, quantity);
+        if (counting)
+            m_cs.setValue(cs, u"AccountQty"_qs, Decimal());
+        m_cs.setValue(cs, entered, quantity);
     } else {
-        m_cs.setValue(cs, Quantity, dec(m_cs, cs, Quantity) + quantity);
+        m_cs.setValue(cs, entered, dec(m_cs, cs, entered) + quantity);
     }
-    m_lines->setValue(line, Quantity, dec(*m_lines, line, Quantity) + quantity);
+    m_lines->setValue(line, entered, dec(*m_lines, line, entered) + quantity);
     recalcAmount(line);
     return {};
 }

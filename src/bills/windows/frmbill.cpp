@@ -197,6 +197,8 @@ TfrmBill::TfrmBill(AppContext &context, const BillWindowKind &declaration, QWidg
             new CellButtonDelegate(
                 *gdDetail, {name.nameColumn}, [this] { return m_state == Editing; },
                 [this, &name](int row) { guarded([this, row, &name] { PickLineName(row, name); }); });
+    // A name chosen from a list is a stop of Enter's run through a line, though it is not typed.
+    gdDetail->setAlsoEntered([this](const QModelIndex &index) { return chooserName(fieldAt(index)) != nullptr; });
     if (declaration.sourcePriceKept)
         gdDetail->model()->setCellLocked([this](int row, const QString &field) {
             return isField(field, u"Price"_qs) && !m_doc->lines().text(row, m_decl.sourceLink).isEmpty();
@@ -391,6 +393,14 @@ QString TfrmBill::fieldAt(const QModelIndex &index) const
 {
     const auto &columns = gdDetail->model()->columns();
     return index.isValid() && index.column() < columns.size() ? columns.at(index.column()).field : QString();
+}
+
+const LineName *TfrmBill::chooserName(const QString &field) const
+{
+    for (const LineName &name : m_decl.lineNames)
+        if (name.button && name.choosable() && isField(field, name.nameColumn))
+            return &name;
+    return nullptr;
 }
 
 bool TfrmBill::csGoods(int row) const
@@ -1033,11 +1043,14 @@ bool TfrmBill::eventFilter(QObject *watched, QEvent *event)
                 guarded([this, index] { SelectLineUnit(index.row()); });
                 return true;
             }
-            for (const LineName &name : m_decl.lineNames)
-                if (editing && key->key() == Qt::Key_Space && name.button && isField(field, name.nameColumn)) {
-                    guarded([this, index, &name] { PickLineName(index.row(), name); });
-                    return true;
-                }
+            // A name chosen from a list: the space bar chooses, and so does Enter while the name is empty.
+            if (const LineName *name = editing ? chooserName(field) : nullptr;
+                name && (key->key() == Qt::Key_Space || (enter && m_doc->lines().text(index.row(), field).isEmpty()))) {
+                guarded([this, index, name] { PickLineName(index.row(), *name); });
+                if (enter)
+                    gdDetail->moveToNextCell();
+                return true;
+            }
             if (matrixColumn(field) && csGoods(index.row()) && !m_decl.csKey.isEmpty()) {
                 if (enter) {
                     guarded([this, index, field] { OpenMatrix(index.row(), field); });

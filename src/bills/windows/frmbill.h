@@ -99,6 +99,8 @@ private:
     void buildAcrossRows();
     QString fieldAt(const QModelIndex &index) const;
     bool csGoods(int row) const;
+    // The line name of `field` that a chooser fills (a category), null for other columns.
+    const tamsa::bills::LineName *chooserName(const QString &field) const;
     // A column whose colour-size figures open in the matrix: the entered quantity or one of the views.
     bool matrixColumn(const QString &field) const;
     // A typed head value was left: the declaration's headEdited against the value last seen.

@@ -233,6 +233,10 @@ void TfrmBillBase::orderFocus()
     QList<QWidget *> chain {dbeBillDate};
     for (const HeadField &f : m_decl.head) {
         QWidget *control = headControls.value(f.column);
+        if (f.readOnly) { // shown, never typed (a total of the lines, the store a count started with)
+            control->setFocusPolicy(Qt::ClickFocus);
+            continue;
+        }
         if (control->focusPolicy() & Qt::TabFocus)
             chain << control;
         else

@@ -195,6 +195,14 @@ void DataGrid::setEditable(bool editable)
             : QAbstractItemView::NoEditTriggers);
 }
 
+void DataGrid::setAlsoEntered(std::function<bool(const QModelIndex &)> entered)
+{
+    auto *view = static_cast<EntryTable<QTableView> *>(m_view);
+    view->typable = [view, entered = std::move(entered)](const QModelIndex &index) {
+        return editableCell(*view, index) || (!view->isColumnHidden(index.column()) && entered(index));
+    };
+}
+
 void DataGrid::moveToNextCell()
 {
     static_cast<EntryTable<QTableView> *>(m_view)->moveToNextCell();

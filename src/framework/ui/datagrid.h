@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QTableView;
 class GridFooter;
 
@@ -43,6 +45,8 @@ public:
     void setEditable(bool editable);
     // Enter's move: on to the next cell that may be typed in (past the last: pastLastRow first).
     void moveToNextCell();
+    // Cells Enter and Tab stop at besides the editable ones (a name chosen from a list).
+    void setAlsoEntered(std::function<bool(const QModelIndex &)> entered);
     void refreshFooter();
 
 signals:

@@ -5,6 +5,7 @@
 #include "errorguard.h"
 #include "frmabout.h"
 #include "frmconnecttoserver.h"
+#include "frmhelp.h"
 #include "frmuserlogin.h"
 #include "login.h"
 #include "messages.h"
@@ -18,7 +19,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -361,10 +361,9 @@ void TfrmMain::openHelp(const QString &fragment)
         ShowMsg(msg::HelpMissing.arg(path), MsgNotice);
         return;
     }
-    QUrl url = QUrl::fromLocalFile(path);
-    if (!fragment.isEmpty())
-        url.setFragment(fragment);
-    QDesktopServices::openUrl(url);
+    if (!m_help)
+        m_help = new TfrmHelp(this);
+    m_help->showManual(path, fragment);
 }
 
 void TfrmMain::selectNavigation(int index)

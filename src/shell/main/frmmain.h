@@ -68,6 +68,7 @@ private:
 
     tamsa::AppContext &m_context;
     QString m_iniPath;
+    class TfrmHelp *m_help = nullptr; // the manual, opened on first use
     QStackedWidget *m_stack = nullptr;
     QList<NavLink *> m_navLabels;
     int m_selected = 0;
