@@ -6,15 +6,19 @@
 #include "billtestdata.h"
 #include "datagrid.h"
 #include "frmbill.h"
+#include "frmbillbase.h"
 #include "frminputcs.h"
 #include "frmselectgoods.h"
 #include "keyboard.h"
 #include "menutable.h"
 #include "questions.h"
+#include "windowplace.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -353,4 +357,55 @@ TEST_F(KeyboardBills, Cash)
     EXPECT_EQ(
         value(u"select IETypeCode || ' ' || trim_scale(Amount) from C_ExpenseDetail where BillNo = $1"_qs, {billNo}),
         u"002 120.5"_qs);
+}
+
+// Every bill window laid out on a 1024×768 screen: the head's fields are at least a line of their font high, the
+// window stays on the screen, and a window that has lines shows them.
+TEST_F(KeyboardBills, EveryKindLaysOutOn1024x768)
+{
+    for (const BillWindowKind &kind : billWindowKinds()) {
+        SCOPED_TRACE(kind.moduleCode().toStdString());
+        std::unique_ptr<QDialog> w(CreateBillWindow(ctx, kind.moduleCode()));
+        ASSERT_NE(w, nullptr);
+        auto *bill = qobject_cast<TfrmBillBase *>(w.get());
+        ASSERT_NE(bill, nullptr);
+        w->show();
+        w->resize(1024, 740); // the screen less a window manager's title bar
+        QCoreApplication::processEvents();
+        for (auto it = bill->headControls.cbegin(); it != bill->headControls.cend(); ++it) {
+            const QWidget *control = it.value();
+            if (!control->isVisibleTo(w.get()))
+                continue;
+            EXPECT_GE(control->height(), control->fontMetrics().height()) << qPrintable(it.key());
+            EXPECT_GE(control->width(), control->fontMetrics().averageCharWidth() * 4) << qPrintable(it.key());
+        }
+        for (QLabel *label : bill->pnlHead->findChildren<QLabel *>())
+            if (label->isVisibleTo(w.get()) && !label->text().isEmpty())
+                EXPECT_GE(label->width(), label->sizeHint().width()) << qPrintable(label->text());
+        if (!kind.detailKey.isEmpty())
+            EXPECT_GE(bill->gdDetail->view()->height(), bill->gdDetail->view()->fontMetrics().height() * 5);
+    }
+}
+
+// A window opens where its operator left it; another operator's opens wide enough for its grid, within the screen.
+TEST_F(KeyboardBills, WindowsOpenWhereTheirOperatorLeftThem)
+{
+    int contentWidth = 0;
+    const auto openClose = [&](const QRect &leaveAt) {
+        std::unique_ptr<QDialog> w(CreateBillWindow(ctx, u"frmSale1"_qs));
+        w->show();
+        QCoreApplication::processEvents();
+        const QRect opened = w->geometry();
+        contentWidth = gridsContentWidth(*w);
+        if (leaveAt.isValid())
+            w->setGeometry(leaveAt);
+        w->close();
+        return opened;
+    };
+    const QRect first = openClose(QRect(40, 30, 700, 500));
+    const int screenWidth = QApplication::primaryScreen()->availableGeometry().width();
+    EXPECT_EQ(first.width(), std::min(std::max(900, contentWidth), screenWidth * 19 / 20));
+    EXPECT_EQ(openClose({}), QRect(40, 30, 700, 500));
+    session.operatorCode = u"02"_qs;
+    EXPECT_EQ(openClose({}).size(), first.size());
 }

@@ -128,7 +128,7 @@ void TfrmBillBase::buildHead()
     grid->addWidget(dbeBillNo, 1, 3);
     headControls.insert(u"BillDate"_qs, dbeBillDate);
     headControls.insert(u"BillNo"_qs, dbeBillNo);
-    int slot = 4; // two slots per row after the date and the number
+    int slot = 2; // three fields a row; the date and the number are the first row's first two
     for (const HeadField &f : m_decl.head) {
         QWidget *control = nullptr;
         switch (f.type) {
@@ -319,9 +319,9 @@ bool TfrmBillBase::InitForm()
 {
     if (!TfrmStyleBase::InitForm())
         return false;
-    // A kind without lines (the bank transfer) shows its grid empty and disabled.
+    // A kind without lines (the bank transfer) is its head alone.
     if (DetailVTableID.isEmpty())
-        gdDetail->setEnabled(false);
+        gdDetail->hide();
     else if (!LoadColumns(gdDetail, DetailVTableID))
         return false;
     gdDetail->setMasked(MaskedLineColumns(m_decl, HasModuleRight(u"CPrice"_qs), HasModuleRight(u"Price"_qs)));

@@ -11,6 +11,7 @@
 #include "rights.h"
 #include "showmsg.h"
 #include "systemlog.h"
+#include "windowplace.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -188,6 +189,7 @@ void TfrmCommonBase::showEvent(QShowEvent *event)
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     guarded([this] { InitForm(); });
+    placeOnScreen();
     for (QWidget *control : findChildren<QWidget *>())
         if (takesArrows(control))
             control->installEventFilter(this);
@@ -199,6 +201,7 @@ void TfrmCommonBase::done(int result)
 {
     if (!m_closed) {
         m_closed = true;
+        leaveScreen();
         if (!ModuleName.isEmpty())
             WriteLogQuietly(connection(), m_context.session.operatorName, msg::LogLeave + ModuleName);
     }
@@ -277,6 +280,16 @@ TfrmStyleBase::TfrmStyleBase(AppContext &context, QWidget *owner)
     layout->addWidget(tlbFunction);
     layout->addLayout(m_content, 1);
     resize(900, 600);
+}
+
+void TfrmStyleBase::placeOnScreen()
+{
+    placeWindow(*this, context().session.operatorCode);
+}
+
+void TfrmStyleBase::leaveScreen()
+{
+    rememberWindowPlace(*this, context().session.operatorCode);
 }
 
 QAction *TfrmStyleBase::addToolAction(CommonAction id, const QString &caption)

@@ -80,6 +80,10 @@ protected:
 
 private:
     bool moveFocusFor(QWidget *control, const QKeyEvent &key);
+    // Where the window opens once set up, and what it remembers of its place as it closes: dialogs open
+    // centred and remember nothing.
+    virtual void placeOnScreen() { }
+    virtual void leaveScreen() { }
     void applyGrants();
     std::function<void(int)> m_templatePrinter;
 
@@ -117,5 +121,8 @@ protected:
     QToolBar *tlbFunction;
 
 private:
+    void placeOnScreen() override;
+    void leaveScreen() override;
+
     QVBoxLayout *m_content;
 };
