@@ -18,7 +18,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     dante-server microsocks tinyproxy unzip poppler-utils zbar-tools
     # the screenshot script: a virtual display, a window manager, keys and clicks from outside, a camera
-    xvfb openbox xdotool imagemagick
+    xvfb openbox xdotool imagemagick x11-utils
 )
 
 missing=()

@@ -36,6 +36,7 @@ protected:
             heads << u"select BillNo, BillDate::date from %1"_qs.arg(sqlIdentifier(k.masterTable));
         const Result r = c.exec(heads.join(u" union all "_qs) + u" order by 1"_qs);
         std::vector<std::pair<QString, QDate>> out;
+        out.reserve(r.rowCount());
         for (int i = 0; i < r.rowCount(); ++i)
             out.emplace_back(r.text(i, 0), std::get<QDate>(r.value(i, 1)));
         return out;
@@ -83,6 +84,7 @@ TEST_F(DemoSeason, MovesAsAWhole)
         TestDatabase copy {demoName};
         MoveDemoSeason(copy.connection(), end.addDays(days));
         std::vector<std::pair<QString, QDate>> expected;
+        expected.reserve(before.size());
         for (const auto &[no, date] : before)
             expected.emplace_back(
                 no.chopped(12) + dayOf(no).addDays(days).toString(u"yyyyMMdd"_qs) + no.right(4), date.addDays(days));

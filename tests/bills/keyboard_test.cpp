@@ -15,13 +15,16 @@
 #include "windowplace.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tamsa;
@@ -220,7 +223,8 @@ TEST_F(KeyboardBills, Purchase)
         (QStringList {u"1:-1/-1=3"_qs, u"2:1/1=1"_qs, u"2:1/2=2"_qs, u"2:2/1=3"_qs, u"2:2/2=4"_qs}));
 }
 
-// A sale on account: client, store and salesman by code, two lines by code with quantities and prices.
+// A sale on account: client, store and salesman by code, two lines with quantities and prices, the second
+// typed as part of its code and picked in the chooser that opens filtered by it.
 TEST_F(KeyboardBills, Sale)
 {
     ASSERT_NO_FATAL_FAILURE(openingStock());
@@ -232,9 +236,19 @@ TEST_F(KeyboardBills, Sale)
     typeEnter(u"30"_qs); // days to pay
     typeEnter(u"E1"_qs);
     ASSERT_NO_FATAL_FAILURE(enterToGrid(*w));
-    for (const auto &[code, quantity, price] : {std::tuple {"00001", "4", "9.9"}, std::tuple {"00003", "1", "15"}}) {
+    QString chooserFilter;
+    for (const auto &[code, quantity, price] : {std::tuple {"00001", "4", "9.9"}, std::tuple {"0000", "1", "15"}}) {
         enterToField(*w, u"Code"_qs);
+        if (qstrlen(code) < 5) {
+            whenActive<TfrmSelectGoods_New>([&](TfrmSelectGoods_New &chooser) {
+                chooserFilter = chooser.cmbFilterField->currentText() + u' ' + chooser.edtFilter->text();
+                press(Qt::Key_Down);
+                press(Qt::Key_Down);
+                press(Qt::Key_Return); // the third of 00001…00004
+            });
+        }
         typeEnter(QString::fromLatin1(code));
+        EXPECT_EQ(QApplication::focusWidget(), w->gdDetail->view());
         enterToField(*w, u"Quantity"_qs);
         typeEnter(QString::fromLatin1(quantity));
         enterToField(*w, u"Price"_qs);
@@ -242,6 +256,7 @@ TEST_F(KeyboardBills, Sale)
         type(QString::fromLatin1(price));
         press(Qt::Key_Return);
     }
+    EXPECT_EQ(chooserFilter, u"按代码过滤 0000"_qs);
     press(Qt::Key_F4);
     const QString billNo = w->document().billNo();
     ASSERT_FALSE(billNo.isEmpty()) << qPrintable(sink.texts().join(u'\n'));
@@ -408,4 +423,39 @@ TEST_F(KeyboardBills, WindowsOpenWhereTheirOperatorLeftThem)
     EXPECT_EQ(openClose({}), QRect(40, 30, 700, 500));
     session.operatorCode = u"02"_qs;
     EXPECT_EQ(openClose({}).size(), first.size());
+}
+
+// A right click on the head opens its menu of moves on a bill; the keys pick one.
+TEST_F(KeyboardBills, HeadMenuNamesTheMovesOnABill)
+{
+    auto w = open(u"frmBuy"_qs);
+    ASSERT_TRUE(w);
+    QTest::qWait(100); // the window settles where it is placed
+    QPoint empty(w->pnlHead->width() - 3, w->pnlHead->height() - 3); // a spot of the head between its fields
+    while (empty.x() > 0 && w->childAt(w->pnlHead->mapTo(w.get(), empty)) != w->pnlHead)
+        empty.rx() -= 7;
+    ASSERT_GT(empty.x(), 0);
+    QStringList captions;
+    bool menuShown = false;
+    QTimer::singleShot(50, [&] {
+        menuShown = true;
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu) {
+            ADD_FAILURE() << "no menu";
+            return;
+        }
+        for (const QAction *a : menu->actions())
+            if (!a->isSeparator())
+                captions << a->text();
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    // Through the window, as the window system delivers it: that is what turns a right click into a menu.
+    QTest::mouseClick(w->windowHandle(), Qt::RightButton, {}, w->pnlHead->mapTo(w.get(), empty));
+    QTRY_VERIFY(menuShown);
+    settle();
+    EXPECT_EQ(captions,
+        (QStringList {u"新开单据"_qs, u"修改单据"_qs, u"保存单据"_qs, u"放弃修改"_qs, u"冲红单"_qs, u"删除单"_qs,
+            u"上一单据"_qs, u"下一单据"_qs, u"条形码输入"_qs}));
+    EXPECT_EQ(focused(), u"dbeBillDate"_qs); // a new bill was started
 }

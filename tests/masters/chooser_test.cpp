@@ -114,29 +114,33 @@ TEST_F(ChooserTest, GoodsChooserFiltersShowsAStoresStockAndPicksSeveral)
     {
         const char *what;
         QString initial, store;
+        const char *opensOn; // the filter kind preset for the typed text
         int kind; // the filter box's item for a second filter, -1 for none
         QString filter;
         QStringList codes;
         QList<double> stock;
     };
     const Case cases[] = {
-        {"first filter: code, name or bar code anywhere", u"TS"_qs, {}, -1, {}, {u"KZ01"_qs, u"TS01"_qs, u"TS02"_qs},
-            {0, 12, 3}},
-        {"a store chooses the stock, not the goods", u"TS"_qs, u"2"_qs, -1, {}, {u"KZ01"_qs, u"TS01"_qs, u"TS02"_qs},
-            {0, 7, 3}},
-        {"every goods in use", {}, {}, -1, {}, {u"A%_"_qs, u"KZ01"_qs, u"TS01"_qs, u"TS02"_qs}, {0, 0, 12, 3}},
-        {"wildcards taken literally", u"%"_qs, {}, -1, {}, {u"A%_"_qs}, {0}},
-        {"code: a prefix only", {}, {}, 0, u"S0"_qs, {}, {}},
-        {"code prefix", {}, {}, 0, u"TS"_qs, {u"TS01"_qs, u"TS02"_qs}, {12, 3}},
-        {"name anywhere", {}, {}, 1, u"T恤"_qs, {u"TS01"_qs}, {12}},
-        {"bar code anywhere", {}, {}, 2, u"0003"_qs, {u"KZ01"_qs}, {0}},
+        {"first filter: code, name or bar code anywhere", u"TS"_qs, {}, "按代码过滤", -1, {},
+            {u"KZ01"_qs, u"TS01"_qs, u"TS02"_qs}, {0, 12, 3}},
+        {"a store chooses the stock, not the goods", u"TS"_qs, u"2"_qs, "按代码过滤", -1, {},
+            {u"KZ01"_qs, u"TS01"_qs, u"TS02"_qs}, {0, 7, 3}},
+        {"every goods in use", {}, {}, "按名称过滤", -1, {}, {u"A%_"_qs, u"KZ01"_qs, u"TS01"_qs, u"TS02"_qs},
+            {0, 0, 12, 3}},
+        {"wildcards taken literally", u"%"_qs, {}, "按条码过滤", -1, {}, {u"A%_"_qs}, {0}},
+        {"code: a prefix only", {}, {}, "按名称过滤", 0, u"S0"_qs, {}, {}},
+        {"code prefix", {}, {}, "按名称过滤", 0, u"TS"_qs, {u"TS01"_qs, u"TS02"_qs}, {12, 3}},
+        {"a name", u"衬衫"_qs, {}, "按名称过滤", -1, {}, {u"TS02"_qs}, {3}},
+        {"name anywhere", {}, {}, "按名称过滤", 1, u"T恤"_qs, {u"TS01"_qs}, {12}},
+        {"bar code anywhere", {}, {}, "按名称过滤", 2, u"0003"_qs, {u"KZ01"_qs}, {0}},
     };
     for (const Case &c : cases) {
         TfrmSelectGoods_New d(ctx, picked);
         d.InitialFilter = c.initial;
         d.StoreIdText = c.store;
         d.show();
-        EXPECT_EQ(d.cmbFilterField->currentText(), u"按名称过滤"_qs) << c.what;
+        EXPECT_EQ(d.cmbFilterField->currentText(), QString::fromUtf8(c.opensOn)) << c.what;
+        EXPECT_EQ(d.edtFilter->text(), c.initial) << c.what;
         if (c.kind >= 0) {
             d.cmbFilterField->setCurrentIndex(c.kind);
             d.edtFilter->setText(c.filter);

@@ -295,7 +295,8 @@ void TfrmBillBase::buildToolBar()
         item->setObjectName(u"mnu"_qs + target->objectName());
         item->setEnabled(target->isEnabled());
         connect(target, &QAction::changed, item, [item, target] { item->setEnabled(target->isEnabled()); });
-        connect(item, &QAction::triggered, target, &QAction::trigger);
+        // Queued: the action runs once the menu has closed and handed the focus back, so the focus it sets stays.
+        connect(item, &QAction::triggered, target, &QAction::trigger, Qt::QueuedConnection);
     };
     billItem(A::acNew, u"新开单据"_qs);
     billItem(A::acEdit, u"修改单据"_qs);

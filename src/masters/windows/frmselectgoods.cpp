@@ -34,6 +34,8 @@ ColumnSpec column(const QString &field, const QString &title, int width, const Q
     return c;
 }
 
+int lastFilterKind = 1; // by name until the operator picks another kind
+
 } // namespace
 
 TfrmSelectGoods_New::TfrmSelectGoods_New(AppContext &context, GoodsPickedHandler picked, QWidget *owner)
@@ -85,6 +87,7 @@ TfrmSelectGoods_New::TfrmSelectGoods_New(AppContext &context, GoodsPickedHandler
     layout->addLayout(buttons);
     resize(760, 460);
 
+    connect(cmbFilterField, &QComboBox::activated, this, [](int kind) { lastFilterKind = kind; });
     connect(btnSearch, &QPushButton::clicked, this, [this] { guarded([this] { btnSearchClick(); }); });
     connect(edtFilter, &QLineEdit::textEdited, this, [this] { guarded([this] { btnSearchClick(); }); });
     connect(btnAdd, &QPushButton::clicked, this, [this] { guarded([this] { btnAddClick(); }); });
@@ -99,10 +102,32 @@ bool TfrmSelectGoods_New::InitForm()
     if (!TfrmDialogBase::InitForm())
         return false;
     Accepted = true;
-    cmbFilterField->setCurrentIndex(1);
-    showRows(FindGoodsChoices(connection(), GoodsFilter::First, InitialFilter, StoreIdText));
+    const Result rows = FindGoodsChoices(connection(), GoodsFilter::First, InitialFilter, StoreIdText);
+    edtFilter->setText(InitialFilter);
+    cmbFilterField->setCurrentIndex(filterKindFor(rows, InitialFilter));
+    showRows(rows);
     grdSelect->view()->setFocus();
     return true;
+}
+
+// The filter a refinement of the typed text most likely means: a code prefix, else a bar code, else a name;
+// with nothing typed, the kind the operator chose last.
+int TfrmSelectGoods_New::filterKindFor(const Result &rows, const QString &text)
+{
+    if (text.isEmpty())
+        return lastFilterKind;
+    const auto any = [&](const char *field, auto matches) {
+        const int column = rows.columnIndex(QString::fromLatin1(field));
+        for (int i = 0; i < rows.rowCount(); ++i)
+            if (matches(rows.text(i, column)))
+                return true;
+        return false;
+    };
+    if (any("Code", [&](const QString &v) { return v.startsWith(text, Qt::CaseInsensitive); }))
+        return 0;
+    if (any("BarCode", [&](const QString &v) { return v.contains(text, Qt::CaseInsensitive); }))
+        return 2;
+    return 1;
 }
 
 void TfrmSelectGoods_New::showRows(const Result &rows)

@@ -1,7 +1,8 @@
 // The goods chooser of documents and dialogs: several goods may be picked at once. Each pick goes to the
 // owner's callback with whether the chooser stays open ("添加(&A)", one call per selected row in the order
 // they were selected) or closes ("选中(&O)", Enter, double-click: the current row). The first filter matches
-// code, name or bar code anywhere; later ones a code prefix, a name or a bar code. A store only chooses the
+// code, name or bar code anywhere and stays in the filter field; later ones a code prefix, a name or a bar
+// code, the kind preset to what the typed text matched. A store only chooses the
 // stock shown, never which goods are listed.
 #pragma once
 
@@ -45,6 +46,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static int filterKindFor(const tamsa::Result &rows, const QString &text);
     void showRows(const tamsa::Result &rows);
     qint64 goodsIdAt(int row) const;
 
