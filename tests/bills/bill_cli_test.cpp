@@ -161,7 +161,11 @@ private:
     {
         const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
         const sockaddr_un address = unixAddress(m_server);
-        ::connect(server, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        if (::connect(server, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+            ::close(client);
+            ::close(server);
+            return;
+        }
         QByteArray fromServer;
         bool inserted = false;
         pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
