@@ -21,6 +21,37 @@ inline const QString ComputerNameUnknown = u"Unkown"_qs;
 // Reaching a server.
 inline const QString ConnectTimedOut = u"连接服务器超时。"_qs;
 inline const QString RegistryCreateFailed = u"服务器上没有帐套登记数据库 %1，创建它失败。原因：%2"_qs;
+// Server refusals explained (servererror.h); the server's own text follows for support.
+inline const QString RefusedUnknownKey = u"%1“%2”不存在。"_qs;
+inline const QString RefusedUnknownKeyNoValue = u"所填的%1不存在。"_qs;
+inline const QString RefusedStillUsed = u"%1“%2”仍被其他单据或资料使用，不能删除。"_qs;
+inline const QString RefusedDuplicate = u"%1“%2”已经存在。"_qs;
+inline const QString RefusedMissing = u"%1不能为空。"_qs;
+inline const QString RefusedNumberTooLarge = u"%1超出了能保存的范围。"_qs;
+inline const QString RefusedNumberDigits = u"%1超出了能保存的范围（整数部分最多 %2 位）。"_qs;
+inline const QString RefusedNotANumber = u"%1“%2”不是有效的数值。"_qs;
+inline const QString RefusedBadDate = u"%1“%2”不是有效的日期。"_qs;
+inline const QString RefusedTextTooLong = u"%1太长，超出了能保存的长度。"_qs;
+inline const QString RefusedUnknownColumn = u"没有字段“%1”。"_qs;
+// What a sentence names when the server names no column, by kind of refusal.
+inline const QString RefusedSomeKey = u"编号"_qs;
+inline const QString RefusedSomeRow = u"资料"_qs;
+inline const QString RefusedSomeField = u"必填项"_qs;
+inline const QString RefusedSomeNumber = u"所填数值"_qs;
+inline const QString RefusedSomeValue = u"所填内容"_qs;
+inline const QString RefusedSomeDate = u"日期"_qs;
+inline const QString RefusedSomeText = u"所填文字"_qs;
+inline const QString ServerSaid = u"服务器信息："_qs;
+inline const QString RefusedAtLine = u"第 %1 行，"_qs;
+inline const QString RefusedAtHead = u"单据表头，"_qs;
+// A connection lost while a document was saved or deleted: what the server says of it after reconnecting.
+inline const QString LostDuringSave = u"保存"_qs;
+inline const QString LostDuringDelete = u"删除"_qs;
+inline const QString LostDone = u"与服务器的连接在%1单据时中断。重新连接后查明：单据 %2 已经%1。"_qs;
+inline const QString LostNotDone = u"与服务器的连接在%1单据时中断。重新连接后查明：单据 %2 没有%1，请重新%1。"_qs;
+inline const QString LostUnknown = u"与服务器的连接在%1单据时中断，单据 %2 可能没有%1。请在连接恢复后查看该单据。"_qs;
+inline const QString ServerNotConforming
+    = u"服务器不接受 standard_conforming_strings = on 的设置，查询条件无法安全地传给它，程序不使用该服务器。"_qs;
 
 // The embedded local server.
 inline const QString LocalNoServerBinaries

@@ -11,7 +11,8 @@ bool isValidIdentifier(const QString &name);
 // The name, validated and lower-cased (objects are created unquoted), as a quoted identifier.
 // Throws DbError for an invalid name.
 QString sqlIdentifier(const QString &name);
-// A string literal with its quotes doubled (standard_conforming_strings is always on).
+// A string literal with its quotes doubled; backslashes stay as they are, since every session is opened with
+// standard_conforming_strings on (connection.cpp).
 QString sqlLiteral(const QString &value);
 // `text` with "\", "%" and "_" escaped for LIKE (its default escape character).
 QString likeEscape(const QString &text);

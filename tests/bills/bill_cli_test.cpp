@@ -5,7 +5,9 @@
 #include "billtestdata.h"
 #include "messages.h"
 #include "operators.h"
+#include "spreadsheet.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,7 +16,17 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QtEndian>
+#include <atomic>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace tamsa;
 using namespace tamsa::test;
@@ -40,13 +52,15 @@ protected:
 
     CliRun cli(QStringList args, const QString &operatorPassword = {}, const QString &database = {})
     {
-        args << u"--database"_qs << (database.isEmpty() ? db.name() : database) << u"--server"_qs << testServer().server
+        args << u"--database"_qs << (database.isEmpty() ? db.name() : database) << u"--server"_qs << server
              << u"--login"_qs << testServer().login;
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"TAMSA_OPERATOR_PASSWORD"_qs, operatorPassword);
         p.setProcessEnvironment(env);
         p.start(QString::fromUtf8(TAMSA_CLI), args);
+        if (meanwhile)
+            std::exchange(meanwhile, {})();
         p.waitForFinished(120000);
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
             QString::fromUtf8(p.readAllStandardError()).trimmed()};
@@ -79,6 +93,121 @@ protected:
     Connection &c = db.connection();
     QTemporaryDir dir;
     int files = 0;
+    QString server = testServer().server; // the server the command reaches
+    std::function<void()> meanwhile; // run once while the next command runs
+};
+
+// A link to the test server that breaks once, as a network does: the server's answer to the first COMMIT after an
+// INSERT is not passed on, and both ends are closed. The server has committed; its client cannot know.
+class BreakingLink
+{
+public:
+    explicit BreakingLink(const QString &directory)
+    {
+        const QDir socketDir(testServer().server);
+        const QStringList sockets = socketDir.entryList({u".s.PGSQL.*"_qs}, QDir::System | QDir::Hidden);
+        for (const QString &name : sockets)
+            if (!name.endsWith(u".lock"))
+                m_server = socketDir.filePath(name).toUtf8();
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un address = unixAddress(QDir(directory).filePath(u".s.PGSQL.5432"_qs).toUtf8());
+        if (::bind(m_listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+            || ::listen(m_listener, 8) != 0)
+            ADD_FAILURE() << "cannot listen in " << qPrintable(directory);
+        m_threads.emplace_back([this] { acceptLoop(); });
+    }
+    ~BreakingLink()
+    {
+        m_stop = true;
+        for (std::thread &t : m_threads)
+            t.join();
+        ::close(m_listener);
+    }
+    BreakingLink(const BreakingLink &) = delete;
+    BreakingLink &operator=(const BreakingLink &) = delete;
+    bool broke() const { return m_broke; }
+
+private:
+    static sockaddr_un unixAddress(const QByteArray &path)
+    {
+        sockaddr_un a {};
+        a.sun_family = AF_UNIX;
+        std::memcpy(a.sun_path, path.constData(), std::min<size_t>(size_t(path.size()), sizeof a.sun_path - 1));
+        return a;
+    }
+    static void writeAll(int fd, const char *data, qsizetype size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(fd, data, size_t(size));
+            if (n <= 0)
+                return;
+            data += n;
+            size -= n;
+        }
+    }
+    void acceptLoop()
+    {
+        pollfd wait {m_listener, POLLIN, 0};
+        while (!m_stop)
+            if (::poll(&wait, 1, 50) > 0) {
+                const int client = ::accept(m_listener, nullptr, nullptr);
+                m_relays.emplace_back([this, client] { relay(client); });
+            }
+        for (std::thread &t : m_relays)
+            t.join();
+    }
+    // Client bytes pass as they come; the server's pass message by message, so the one to drop can be seen.
+    void relay(int client)
+    {
+        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un address = unixAddress(m_server);
+        if (::connect(server, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+            ::close(client);
+            ::close(server);
+            return;
+        }
+        QByteArray fromServer;
+        bool inserted = false;
+        pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+        char buffer[65536];
+        while (!m_stop) {
+            if (::poll(ends, 2, 50) <= 0)
+                continue;
+            if (ends[0].revents) {
+                const ssize_t n = ::read(client, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                writeAll(server, buffer, n);
+            }
+            if (ends[1].revents) {
+                const ssize_t n = ::read(server, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                fromServer.append(buffer, n);
+                while (fromServer.size() >= 5) {
+                    const quint32 length = qFromBigEndian<quint32>(fromServer.constData() + 1);
+                    if (fromServer.size() < qsizetype(length) + 1)
+                        break;
+                    const QByteArray tag = fromServer[0] == 'C' ? QByteArray(fromServer.constData() + 5) : QByteArray();
+                    inserted = inserted || tag.startsWith("INSERT");
+                    if (tag == "COMMIT" && inserted && !m_broke.exchange(true)) {
+                        ::close(client);
+                        ::close(server);
+                        return;
+                    }
+                    writeAll(client, fromServer.constData(), qsizetype(length) + 1);
+                    fromServer.remove(0, qsizetype(length) + 1);
+                }
+            }
+        }
+        ::close(client);
+        ::close(server);
+    }
+
+    QByteArray m_server;
+    int m_listener = -1;
+    std::atomic<bool> m_stop {false}, m_broke {false};
+    std::vector<std::thread> m_threads, m_relays; // the accepting thread; the relays it started
 };
 
 const char *const kPurchase = R"({"head": {"BillDate": "2026-03-01", "SupplierId": 1, "StoreId": "1"},
@@ -152,6 +281,77 @@ TEST_F(BillCli, RefusalsAndMalformedInput)
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, msg::NoModuleRight.trimmed());
     EXPECT_EQ(scalar(c, u"select count(*) from I_Buy"_qs), u"0"_qs);
+}
+
+// What the server refuses reaches the operator in Chinese, naming the line (or the head) and the field, with the
+// server's own text after it; nothing is saved.
+TEST_F(BillCli, ServerRefusalsNameTheLineAndTheField)
+{
+    const QList<QPair<const char *, QString>> cases {
+        {R"({"head": {"BillDate": "2026-03-01", "SupplierId": 1, "StoreId": 99},
+            "lines": [{"GoodsId": 1, "Quantity": 1, "Price": 1}]})",
+            msg::RefusedAtHead + u"仓库“99”不存在。"_qs},
+        {R"({"head": {"BillDate": "2026-03-01", "SupplierId": 1, "StoreId": 1},
+            "lines": [{"GoodsId": 1, "Quantity": 1, "Price": 1}, {"GoodsId": 999, "Quantity": 2, "Price": 1}]})",
+            msg::RefusedAtLine.arg(2) + u"货品“999”不存在。"_qs},
+        {R"({"head": {"BillDate": "2026-03-01", "SupplierId": 7, "StoreId": 1},
+            "lines": [{"GoodsId": 1, "Quantity": 1, "Price": 1}]})",
+            msg::RefusedAtHead + u"供应商“7”不存在。"_qs},
+    };
+    for (const auto &[json, sentence] : cases) {
+        const CliRun r = cli({u"bill"_qs, u"save"_qs, u"Buy"_qs, u"--json"_qs, file(json)});
+        EXPECT_EQ(r.code, 1) << json;
+        EXPECT_TRUE(r.err.startsWith(msg::BillSaveFailed + sentence + u'\n' + msg::ServerSaid)) << qPrintable(r.err);
+        EXPECT_TRUE(r.err.contains(u"foreign key"_qs)) << qPrintable(r.err);
+    }
+    EXPECT_EQ(scalar(c, u"select count(*) from I_Buy"_qs), u"0"_qs);
+    EXPECT_EQ(scalar(c, u"select count(*) from D_Stock"_qs), u"0"_qs);
+}
+
+// A connection lost inside a save: reconnected, the command asks the server whether the bill was committed and says
+// which, with its number. Lost before the commit (the server's session ended while it waited for a lock), nothing is
+// saved; lost after it (the link broke before the answer came back), the bill is there and the save succeeded.
+TEST_F(BillCli, ALostConnectionSaysWhetherTheBillWasSaved)
+{
+    const auto fate = [](const QString &text) {
+        const QString said = text.arg(msg::LostDuringSave, u"BILLNUMBER"_qs) + u'\n' + msg::ServerSaid;
+        return QRegularExpression(u'^' + QRegularExpression::escape(said).replace(u"BILLNUMBER"_qs, u"(\\S+)"_qs));
+    };
+    // Before the commit: a second session holds the goods row the lines' key check needs.
+    Connection blocker;
+    db.openSecond(blocker);
+    blocker.begin();
+    blocker.exec(u"select 1 from B_Goods where GoodsId = 1 for update"_qs);
+    meanwhile = [&] {
+        for (int i = 0; i < 600; ++i) {
+            const Result waiting = c.exec(u"select pid from pg_stat_activity where datname = current_database() "
+                                          "and wait_event_type = 'Lock'"_qs);
+            if (waiting.rowCount() == 1) {
+                c.exec(u"select pg_terminate_backend($1)"_qs, {waiting.value(0, 0)});
+                break;
+            }
+            QThread::msleep(100);
+        }
+        blocker.rollback();
+    };
+    CliRun r = cli({u"bill"_qs, u"save"_qs, u"Buy"_qs, u"--json"_qs, file(kPurchase)});
+    EXPECT_EQ(r.code, 1) << qPrintable(r.err);
+    auto m = fate(msg::LostNotDone).match(r.err);
+    ASSERT_TRUE(m.hasMatch()) << qPrintable(r.err);
+    EXPECT_EQ(scalar(c, u"select count(*) from I_Buy"_qs), u"0"_qs);
+
+    // After the commit.
+    QTemporaryDir linkDir;
+    const BreakingLink link(linkDir.path());
+    server = linkDir.path();
+    r = cli({u"bill"_qs, u"save"_qs, u"Buy"_qs, u"--json"_qs, file(kPurchase)});
+    EXPECT_TRUE(link.broke());
+    EXPECT_EQ(r.code, 0) << qPrintable(r.err);
+    m = fate(msg::LostDone).match(r.err);
+    ASSERT_TRUE(m.hasMatch()) << qPrintable(r.err);
+    EXPECT_EQ(m.captured(1), r.out);
+    EXPECT_EQ(scalar(c, u"select count(*) from I_Buy where BillNo = $1"_qs, {r.out}), u"1"_qs);
+    EXPECT_TRUE(replayMismatches(c).isEmpty());
 }
 
 TEST_F(BillCli, SalesReceiptsAndPriceAdjustments)
@@ -390,6 +590,91 @@ TEST_F(BillCli, PrintedCostColumnsAreMaskedWithoutTheCostRight)
         EXPECT_TRUE(squeezed(text).contains(msg::RptCapitalsLabel + k.capitals)) << qPrintable(text);
         EXPECT_TRUE(squeezed(text).contains(msg::RptOperatorLabel + u"店员"_qs)) << qPrintable(text);
     }
+}
+
+// Lists, reports, exports and documents ask the module's right as its window does, and what an operator reads
+// without the cost right shows "******": one row per (operator, command, module).
+TEST_F(BillCli, RightsOfListsReportsExportsAndDocuments)
+{
+    const QString buy = save("Buy", kPurchase);
+    const char *const sale = R"({"head": {"BillDate": "2026-03-02", "ClientId": 1, "StoreId": 1},
+        "lines": [{"GoodsId": 1, "Quantity": 1, "Price": 9}]})";
+    const QString sold = save("Sale1", sale), sold2 = save("Sale1", sale);
+    for (const char *code : {"03", "04"})
+        c.exec(u"insert into B_Operator (OperatorId, Code, Name, Password, SysManager) values ($1, $2, $2, $3, 0)"_qs,
+            {QString::fromLatin1(code).toInt(), QString::fromLatin1(code), HashOperatorPassword(u"pw"_qs)});
+    // 02 sells (open, new, delete, reverse); 03 buys (open, new) and sees costs and goods; 04 sees goods only.
+    c.exec(u"insert into S_UserRight (UserCode, ModuleCode, RightCode) values ('02', 'frmSale1', '01'), "
+           "('02', 'frmSale1', '02'), ('02', 'frmSale1', '04'), ('02', 'frmSale1', '05'), ('03', 'frmBuy', '01'), "
+           "('03', 'frmBuy', '02'), ('03', 'CPrice', '01'), ('03', 'frmGoods', '01'), ('04', 'frmGoods', '01')"_qs);
+    enum Cost { NoCost, Shown, Masked };
+    struct Case
+    {
+        const char *operatorCode;
+        QStringList command; // %b the purchase, %s the sale, %t the second sale, %o the output file
+        bool allowed;
+        Cost cost = NoCost; // whether a cost price shows in what was read
+    };
+    const QString list = u"--csv"_qs, sheet = u"--xlsx"_qs;
+    const QList<Case> cases {
+        {"02", {u"report"_qs, u"frmBuyBillList"_qs, list, u"%o"_qs}, false},
+        {"02", {u"export"_qs, u"frmBuy"_qs, sheet, u"%o"_qs}, false},
+        {"02", {u"report"_qs, u"frmRptGoodsSale_T"_qs, list, u"%o"_qs}, false},
+        {"02", {u"report"_qs, u"frmSale1BillList"_qs, list, u"%o"_qs}, true},
+        {"02", {u"export"_qs, u"frmSale1"_qs, sheet, u"%o"_qs}, true},
+        {"02", {u"export"_qs, u"frmGoods"_qs, sheet, u"%o"_qs}, false},
+        {"02", {u"bill"_qs, u"show"_qs, u"Buy"_qs, u"%b"_qs}, false},
+        {"02", {u"bill"_qs, u"show"_qs, u"Sale1"_qs, u"%s"_qs}, true, Masked},
+        {"02", {u"bill"_qs, u"save"_qs, u"Buy"_qs, u"--json"_qs, file(kPurchase)}, false},
+        {"02", {u"bill"_qs, u"save"_qs, u"Sale1"_qs, u"--json"_qs, file(sale)}, true},
+        {"02", {u"bill"_qs, u"red"_qs, u"Sale1"_qs, u"%s"_qs}, true},
+        {"02", {u"bill"_qs, u"delete"_qs, u"Sale1"_qs, u"%t"_qs}, true},
+        {"03", {u"bill"_qs, u"show"_qs, u"Sale1"_qs, u"%s"_qs}, false},
+        {"03", {u"bill"_qs, u"show"_qs, u"Buy"_qs, u"%b"_qs}, true},
+        {"03", {u"report"_qs, u"frmBuyBillList"_qs, list, u"%o"_qs}, true},
+        {"03", {u"export"_qs, u"frmBuy"_qs, sheet, u"%o"_qs}, true},
+        {"03", {u"bill"_qs, u"delete"_qs, u"Buy"_qs, u"%b"_qs}, false},
+        {"03", {u"bill"_qs, u"red"_qs, u"Buy"_qs, u"%b"_qs}, false},
+        {"03", {u"bill"_qs, u"save"_qs, u"Sale1"_qs, u"--json"_qs, file(sale)}, false},
+        {"03", {u"export"_qs, u"frmGoods"_qs, sheet, u"%o"_qs}, true, Shown},
+        {"04", {u"export"_qs, u"frmGoods"_qs, sheet, u"%o"_qs}, true, Masked},
+        {"04", {u"report"_qs, u"frmBuyBillList"_qs, list, u"%o"_qs}, false},
+        {"04", {u"sms"_qs, u"receive"_qs}, false},
+        {"01", {u"bill"_qs, u"show"_qs, u"Sale1"_qs, u"%s"_qs}, true, Shown},
+    };
+    int n = 0;
+    for (const Case &k : cases) {
+        const QString out = dir.filePath(u"out%1.%2"_qs.arg(++n).arg(k.command.contains(sheet) ? u"xlsx" : u"csv"));
+        QStringList args;
+        for (const QString &a : k.command)
+            args << QString(a)
+                        .replace(u"%b"_qs, buy)
+                        .replace(u"%s"_qs, sold)
+                        .replace(u"%t"_qs, sold2)
+                        .replace(u"%o"_qs, out);
+        const QString row = QString::fromLatin1(k.operatorCode) + u' ' + args.mid(0, 3).join(u' ');
+        const QString code = QString::fromLatin1(k.operatorCode);
+        const CliRun r = cli(args << u"--operator"_qs << code, code == u"01" ? QString() : u"pw"_qs);
+        if (!k.allowed) {
+            EXPECT_EQ(r.code, 1) << qPrintable(row);
+            EXPECT_EQ(r.err, msg::NoModuleRight.trimmed()) << qPrintable(row);
+            EXPECT_FALSE(QFile::exists(out)) << qPrintable(row);
+            continue;
+        }
+        ASSERT_EQ(r.code, 0) << qPrintable(row) << '\n' << qPrintable(r.err);
+        if (k.cost == NoCost)
+            continue;
+        QString read = r.out;
+        if (QFile::exists(out)) {
+            const auto sheets = ReadSpreadsheet(out);
+            ASSERT_TRUE(sheets) << qPrintable(row);
+            read.clear();
+            for (const SheetRow &cells : sheets->value(0).rows)
+                read += cells.cells.join(u'\t') + u'\n';
+        }
+        EXPECT_EQ(read.contains(msg::Masked), k.cost == Masked) << qPrintable(row) << '\n' << qPrintable(read);
+    }
+    EXPECT_TRUE(replayMismatches(c).isEmpty());
 }
 
 // A named template prints instead of the standard one; a missing document, template or right is exit 1 with the

@@ -1,5 +1,7 @@
 #include "billengine.h"
 
+#include "billrefusal.h"
+
 #include "billno.h"
 #include "messages.h"
 #include "showmsg.h"
@@ -345,12 +347,14 @@ bool retryable(const DbError &e)
 }
 
 // Runs `body` in one transaction, again after a deadlock or serialisation failure (the whole bill is in memory).
+// `xid` is the id of the last attempt, to ask after a lost connection whether it committed.
 template<class Body>
-void inTransaction(Connection &c, Body body)
+void inTransaction(Connection &c, QString &xid, Body body)
 {
     for (int attempt = 1;; ++attempt) {
         try {
             Transaction tx(c);
+            xid = CurrentTransactionId(c);
             body();
             tx.commit();
             return;
@@ -580,8 +584,9 @@ BillOutcome SaveBill(
     stamp(bill, billNo);
 
     const bool reversalNeg = context.negStock || kind.reversalForcesNegStock;
+    QString xid, notice;
     try {
-        inTransaction(connection, [&] {
+        inTransaction(connection, xid, [&] {
             int sent = 0;
             if (isNew && !redOf.isEmpty()) {
                 // The original stays locked until the red bill is in, so two reversals cannot both pass.
@@ -630,21 +635,27 @@ BillOutcome SaveBill(
                 sent += kind.complete(connection, bill);
             insertBill(connection, kind, bill, &sent);
             runPostings(connection, kind, bill, false, context.negStock, &sent);
-            statements += sent + 2;
+            statements += sent + 3;
         });
     } catch (const PostingRefusal &e) {
         return failed(msg::BillSaveFailed + e.message(), e.message(), statements);
     } catch (const BillRefusal &e) {
         return failed(e.message(), e.message(), statements);
     } catch (const DbError &e) {
-        rethrowIfLost(e);
-        return failed(msg::BillSaveFailed + e.message(), e.message(), statements);
+        if (!e.isConnectionLost())
+            return failed(msg::BillSaveFailed + ExplainBillRefusal(bill, e), e.message(), statements);
+        // Answered here rather than passed on: reconnected, the server says whether the bill was saved.
+        const CommitFate fate = ReconnectAndAsk(connection, xid);
+        notice = LostConnectionText(fate, billNo, false, e);
+        if (fate != CommitFate::Committed)
+            return failed(notice, e.message(), statements);
     }
     logQuietly(
         connection, context.operatorName, (isNew ? msg::BillLogNew : msg::BillLogEdit).arg(kind.moduleName, billNo));
     BillOutcome o;
     o.ok = true;
     o.billNo = billNo;
+    o.message = notice;
     o.statements = statements;
     return o;
 }
@@ -652,8 +663,9 @@ BillOutcome SaveBill(
 BillOutcome DeleteBill(Connection &connection, const BillKind &kind, const QString &billNo, const BillContext &context)
 {
     int statements = 0;
+    QString xid, notice;
     try {
-        inTransaction(connection, [&] {
+        inTransaction(connection, xid, [&] {
             int sent = 0;
             const auto stored = loadBill(connection, kind, billNo.trimmed(), Lock::Exclusive, &sent);
             if (!stored)
@@ -663,18 +675,23 @@ BillOutcome DeleteBill(Connection &connection, const BillKind &kind, const QStri
                     throw BillRefusal(m);
             runPostings(connection, kind, *stored, true, context.negStock || kind.reversalForcesNegStock, &sent);
             deleteRows(connection, kind, stored->billNo(), &sent);
-            statements += sent + 2;
+            statements += sent + 3;
         });
     } catch (const BillRefusal &e) {
         return failed(e.message(), e.message(), statements);
     } catch (const DbError &e) {
-        rethrowIfLost(e);
-        return failed(e.message(), e.message(), statements);
+        if (!e.isConnectionLost())
+            return failed(OperatorErrorText(e), e.message(), statements);
+        const CommitFate fate = ReconnectAndAsk(connection, xid);
+        notice = LostConnectionText(fate, billNo.trimmed(), true, e);
+        if (fate != CommitFate::Committed)
+            return failed(notice, e.message(), statements);
     }
     logQuietly(connection, context.operatorName, msg::BillLogDeleted.arg(billNo.trimmed()));
     BillOutcome o;
     o.ok = true;
     o.billNo = billNo.trimmed();
+    o.message = notice;
     o.statements = statements;
     return o;
 }
