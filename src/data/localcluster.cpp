@@ -7,6 +7,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <cerrno>
@@ -17,6 +19,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tamsa {
@@ -166,19 +169,48 @@ QStringList LocalCluster::asServiceUser(const QString &program, const QStringLis
     return QStringList {u"runuser"_qs, u"-u"_qs, u"postgres"_qs, u"--"_qs, program} + arguments;
 }
 
-void LocalCluster::runTool(const QString &tool, const QStringList &arguments, const QString &failureMessage) const
+QStringList LocalCluster::toolCommand(const QString &tool, const QStringList &arguments) const
 {
     const QString bin = postgresBinDir();
     if (bin.isEmpty())
         throw LocalClusterError(msg::LocalNoServerBinaries);
-    QStringList command = asServiceUser(QDir(bin).filePath(tool), arguments);
+    return asServiceUser(QDir(bin).filePath(tool), arguments);
+}
+
+void LocalCluster::runCommand(QStringList command, const QString &failureMessage, OnParentDeath onParentDeath) const
+{
     const QString program = command.takeFirst();
     // LC_ALL=C: the tools' own messages stay parseable and independent of the desktop's locale.
     QProcessEnvironment env;
     env.insert(u"LC_ALL"_qs, u"C.UTF-8"_qs);
-    const ProcessResult r = runProcess(program, command, env, 120000);
+    const ProcessResult r = runProcess(program, command, env, 120000, onParentDeath);
     if (!r.ok())
-        throw LocalClusterError(failureMessage.arg(r.output.isEmpty() ? tool : r.output));
+        throw LocalClusterError(failureMessage.arg(r.output.isEmpty() ? QFileInfo(program).fileName() : r.output));
+}
+
+void LocalCluster::runTool(
+    const QString &tool, const QStringList &arguments, const QString &failureMessage, OnParentDeath onParentDeath) const
+{
+    runCommand(toolCommand(tool, arguments), failureMessage, onParentDeath);
+}
+
+void LocalCluster::removeHalfBuilt() const
+{
+    // Ours by name (mkdtemp's six letters and digits after "pgdata."), a directory of our own or of the
+    // service user. A cluster built aside is never handed over, and only built under the lock this
+    // process holds, so whatever of that name is here was left by a run that was killed.
+    static const QRegularExpression ours(u"^pgdata\\.[A-Za-z0-9]{6}$"_qs);
+    const ServiceUser service = serviceUser();
+    QDirIterator it(m_baseDir, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat status {};
+        if (!ours.match(it.fileName()).hasMatch() || ::lstat(QFile::encodeName(path).constData(), &status) != 0
+            || !S_ISDIR(status.st_mode))
+            continue;
+        if (status.st_uid == geteuid() || (runningAsRoot() && service.found && status.st_uid == service.uid))
+            QDir(path).removeRecursively();
+    }
 }
 
 void LocalCluster::initialise()
@@ -218,14 +250,16 @@ void LocalCluster::initialise()
         if (!m_options.durable)
             args << u"--no-sync"_qs;
         const QString failure = msg::LocalInitFailed.arg(data, u"%1"_qs);
+        // initdb ends with this process: the next start removes what it left, and nothing writes there meanwhile.
+        constexpr OnParentDeath withUs = OnParentDeath::Terminate;
         try {
             // Chinese collation (names sort by pinyin) where the server has ICU.
             runTool(u"initdb"_qs,
                 args + QStringList {u"--locale-provider=icu"_qs, u"--icu-locale=zh"_qs, u"--locale=C.UTF-8"_qs},
-                failure);
+                failure, withUs);
         } catch (const LocalClusterError &) {
             clearContents(target);
-            runTool(u"initdb"_qs, args + QStringList {u"--locale=C.UTF-8"_qs}, failure);
+            runTool(u"initdb"_qs, args + QStringList {u"--locale=C.UTF-8"_qs}, failure, withUs);
         }
         QFile conf(QDir(target).filePath(u"postgresql.conf"_qs));
         if (!conf.open(QIODevice::Append) || conf.write("\ninclude_if_exists = 'tamsa.conf'\n") < 0)
@@ -251,6 +285,9 @@ void LocalCluster::writeSettings() const
     text += u"max_connections = 50\n"_qs;
     if (!m_options.durable)
         text += u"fsync = off\nfull_page_writes = off\nsynchronous_commit = off\n"_qs;
+    // Read back by unused(): a server started to outlive its starter is nobody's to stop.
+    if (!m_options.stopWhenUnused)
+        text += u"tamsa.keep_running = on\n"_qs;
     const QString path = QDir(dataDirectory()).filePath(u"tamsa.conf"_qs);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
@@ -308,6 +345,24 @@ void LocalCluster::releaseInUse()
     m_inUse = -1;
 }
 
+void LocalCluster::leaveWatcher() const
+{
+    const QString flock = QStandardPaths::findExecutable(u"flock"_qs);
+    if (!m_options.stopWhenUnused || flock.isEmpty())
+        return;
+    // Once nobody holds pgdata.inuse (every user gone, killed or not), and nobody creates, starts or
+    // stops under pgdata.lock, the server is stopped; a server already stopped leaves it nothing to do.
+    const QStringList stop
+        = toolCommand(u"pg_ctl"_qs, {u"-D"_qs, dataDirectory(), u"-m"_qs, u"fast"_qs, u"-w"_qs, u"stop"_qs});
+    QProcess watcher;
+    watcher.setProgram(flock);
+    watcher.setArguments(QStringList {u"-x"_qs, inUseFile(), flock, u"-x"_qs, lockFile()} + stop);
+    watcher.setStandardInputFile(QProcess::nullDevice());
+    watcher.setStandardOutputFile(QProcess::nullDevice());
+    watcher.setStandardErrorFile(QProcess::nullDevice());
+    watcher.startDetached();
+}
+
 void LocalCluster::start()
 {
     if (m_inUse >= 0 && isRunning())
@@ -320,46 +375,50 @@ void LocalCluster::start()
         throw LocalClusterError(msg::LocalStartFailed.arg(lockFile(), systemError()));
     if (isRunning()) // started by the process we waited for
         return;
+    removeHalfBuilt();
     const QString data = dataDirectory();
     if (!QFileInfo::exists(QDir(data).filePath(u"PG_VERSION"_qs)))
         initialise();
     writeSettings();
     clearStaleLock();
+    leaveWatcher();
+    // pg_ctl counts as a user until the server is up: killed meanwhile, this process leaves the start
+    // to finish before the watcher stops it.
     const QString log = QDir(data).filePath(u"server.log"_qs);
-    runTool(u"pg_ctl"_qs, {u"-D"_qs, data, u"-l"_qs, log, u"-w"_qs, u"-t"_qs, u"60"_qs, u"start"_qs},
-        msg::LocalStartFailed.arg(data, u"%1"_qs));
-    m_startedHere = true;
+    QStringList command
+        = toolCommand(u"pg_ctl"_qs, {u"-D"_qs, data, u"-l"_qs, log, u"-w"_qs, u"-t"_qs, u"60"_qs, u"start"_qs});
+    if (const QString flock = QStandardPaths::findExecutable(u"flock"_qs); !flock.isEmpty())
+        command = QStringList {flock, u"--close"_qs, u"-s"_qs, inUseFile()} + command;
+    runCommand(command, msg::LocalStartFailed.arg(data, u"%1"_qs));
 }
 
-bool LocalCluster::hasOtherClients() const
+bool LocalCluster::unused() const
 {
     const QByteArray host = socketDirectory().toUtf8();
     const QByteArray userName = user().toUtf8();
     const char *keys[] = {"host", "dbname", "user", nullptr};
     const char *values[] = {host.constData(), "postgres", userName.constData(), nullptr};
     PGconn *conn = PQconnectdbParams(keys, values, 0);
-    bool others = false;
+    bool unused = false;
     if (PQstatus(conn) == CONNECTION_OK) {
         PGresult *r = PQexec(conn,
-            "select count(*) from pg_stat_activity "
-            "where backend_type = 'client backend' and pid <> pg_backend_pid()");
-        others = PQresultStatus(r) == PGRES_TUPLES_OK && QByteArray(PQgetvalue(r, 0, 0)).toInt() > 0;
+            "select count(*) = 0 and coalesce(current_setting('tamsa.keep_running', true), '') <> 'on' "
+            "from pg_stat_activity where backend_type = 'client backend' and pid <> pg_backend_pid()");
+        unused = PQresultStatus(r) == PGRES_TUPLES_OK && QByteArray(PQgetvalue(r, 0, 0)) == "t";
         PQclear(r);
     }
     PQfinish(conn);
-    return others;
+    return unused;
 }
 
 void LocalCluster::stopIfIdle()
 {
-    if (!m_startedHere || m_inUse < 0) {
-        releaseInUse();
+    if (m_inUse < 0)
         return;
-    }
     const ExclusiveLock guard(lockFile());
     // Exclusive only when no other process holds it shared; a failed attempt leaves nothing held.
     const bool alone = guard.held() && lockRetrying(m_inUse, LOCK_EX | LOCK_NB) == 0;
-    if (alone && !hasOtherClients())
+    if (alone && unused())
         stopServer();
     releaseInUse();
 }
@@ -370,7 +429,6 @@ void LocalCluster::stop()
         const ExclusiveLock guard(lockFile());
         stopServer();
     }
-    m_startedHere = false;
     releaseInUse();
 }
 
@@ -382,7 +440,6 @@ void LocalCluster::stopServer()
     } catch (const LocalClusterError &) {
         // Stopping is best effort; a running server loses nothing.
     }
-    m_startedHere = false;
 }
 
 LocalCluster &embeddedCluster()

@@ -7,7 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -54,6 +59,43 @@ struct OwnLocalServer
 
 const QStringList ListLocalSets {u"sets"_qs, u"list"_qs, u"--server"_qs, u"(local)"_qs};
 
+std::unique_ptr<QProcess> startListing(const OwnLocalServer &local)
+{
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(local.env);
+    p->setProcessEnvironment(env);
+    p->start(QString::fromUtf8(TAMSA_CLI), ListLocalSets);
+    return p;
+}
+
+void killNow(QProcess &p)
+{
+    ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+    p.waitForFinished(60000);
+}
+
+// Waits up to a minute for `done`.
+bool eventually(const std::function<bool()> &done)
+{
+    for (int i = 0; i < 600; ++i) {
+        if (done())
+            return true;
+        QThread::msleep(100);
+    }
+    return done();
+}
+
+bool serverStops(const OwnLocalServer &local)
+{
+    return eventually([&] { return !LocalCluster(local.base.path()).isRunning(); });
+}
+
+QString entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(u' ');
+}
+
 } // namespace
 
 TEST(Cli, ALocalDirectoryThatIsNotAClusterIsLeftAlone)
@@ -97,6 +139,68 @@ TEST(Cli, ProcessesStartingTogetherShareTheClusterTheFirstMade)
     EXPECT_TRUE(QFile::exists(local.data() + u"/PG_VERSION"_qs));
     EXPECT_EQ(QDir(local.base.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' '),
         u"pgdata pgdata.inuse pgdata.lock"_qs);
+    // The last of them out stopped the server.
+    EXPECT_TRUE(serverStops(local));
+}
+
+TEST(Cli, AClusterHalfBuiltByAKilledRunIsRemovedOnTheNextStartAndNothingElse)
+{
+    OwnLocalServer local;
+    const QString base = local.base.path();
+    // Names like ours that are not ours: another length, a file, a link to somebody's directory.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir(base).mkdir(u"pgdata.abcdefg"_qs));
+    QFile file(base + u"/pgdata.ABC123"_qs);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(QFile::link(elsewhere.path(), base + u"/pgdata.xyz789"_qs));
+    QFile kept(elsewhere.filePath(u"keep"_qs));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+
+    const auto first = startListing(local);
+    static const QRegularExpression building(u"^pgdata\\.[A-Za-z0-9]{6}$"_qs);
+    ASSERT_TRUE(eventually([&] {
+        const QStringList dirs = QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+        return std::any_of(dirs.begin(), dirs.end(), [](const QString &n) { return building.match(n).hasMatch(); });
+    }));
+    QThread::msleep(300); // initdb under way
+    killNow(*first);
+    ASSERT_FALSE(QFile::exists(local.data()));
+
+    const CliRun r = cli(ListLocalSets, local.env);
+    EXPECT_EQ(r.code, 0) << qPrintable(r.err);
+    EXPECT_EQ(entries(base), u"pgdata pgdata.ABC123 pgdata.abcdefg pgdata.inuse pgdata.lock pgdata.xyz789"_qs);
+    EXPECT_EQ(entries(elsewhere.path()), u"keep"_qs);
+    EXPECT_TRUE(serverStops(local));
+}
+
+TEST(Cli, KillsDuringFirstStartAndStartUpLeaveNoServerRunningAndNothingOfOurs)
+{
+    OwnLocalServer local;
+    // A server whose only user is killed while it starts stops by itself.
+    ASSERT_EQ(cli(ListLocalSets, local.env).code, 0);
+    ASSERT_TRUE(serverStops(local));
+    {
+        const auto p = startListing(local);
+        ASSERT_TRUE(eventually([&] { return QFile::exists(local.data() + u"/postmaster.pid"_qs); }));
+        killNow(*p);
+        EXPECT_TRUE(serverStops(local));
+    }
+    // Kills at random points of a first start and of start-ups.
+    ASSERT_TRUE(QDir(local.data()).removeRecursively());
+    for (int i = 0; i < 5; ++i) {
+        const int delay = QRandomGenerator::global()->bounded(3000);
+        SCOPED_TRACE(delay);
+        const auto p = startListing(local);
+        QThread::msleep(delay);
+        killNow(*p);
+    }
+    // The next start recovers.
+    const CliRun r = cli(ListLocalSets, local.env);
+    EXPECT_EQ(r.code, 0) << qPrintable(r.err);
+    EXPECT_EQ(entries(local.base.path()), u"pgdata pgdata.inuse pgdata.lock"_qs);
+    EXPECT_TRUE(serverStops(local));
 }
 
 TEST(Cli, Capitals)
