@@ -10,9 +10,9 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 #include <freexl.h>
 #include <minizip/unzip.h>
+#include <stdexcept>
 
 namespace tamsa {
 
@@ -390,7 +390,8 @@ std::optional<QList<Sheet>> readCsv(const QString &path, const QByteArray &bytes
     auto endRecord = [&] {
         cells << field;
         field.clear();
-        const bool blank = std::all_of(cells.begin(), cells.end(), [](const QString &c) { return c.trimmed().isEmpty(); });
+        const bool blank
+            = std::all_of(cells.begin(), cells.end(), [](const QString &c) { return c.trimmed().isEmpty(); });
         if (!blank && columns == 0)
             columns = cells.size();
         else if (!blank && cells.size() != columns)
