@@ -177,39 +177,58 @@ QStringList LocalCluster::toolCommand(const QString &tool, const QStringList &ar
     return asServiceUser(QDir(bin).filePath(tool), arguments);
 }
 
-void LocalCluster::runCommand(QStringList command, const QString &failureMessage, OnParentDeath onParentDeath) const
+void LocalCluster::runCommand(QStringList command, const QString &failureMessage) const
 {
     const QString program = command.takeFirst();
     // LC_ALL=C: the tools' own messages stay parseable and independent of the desktop's locale.
     QProcessEnvironment env;
     env.insert(u"LC_ALL"_qs, u"C.UTF-8"_qs);
-    const ProcessResult r = runProcess(program, command, env, 120000, onParentDeath);
+    const ProcessResult r = runProcess(program, command, env, 120000);
     if (!r.ok())
         throw LocalClusterError(failureMessage.arg(r.output.isEmpty() ? QFileInfo(program).fileName() : r.output));
 }
 
-void LocalCluster::runTool(
-    const QString &tool, const QStringList &arguments, const QString &failureMessage, OnParentDeath onParentDeath) const
+void LocalCluster::runTool(const QString &tool, const QStringList &arguments, const QString &failureMessage) const
 {
-    runCommand(toolCommand(tool, arguments), failureMessage, onParentDeath);
+    runCommand(toolCommand(tool, arguments), failureMessage);
+}
+
+QStringList LocalCluster::holding(const QString &lockPath, bool shared, const QStringList &command) const
+{
+    // flock(1) holds the lock until `command` has ended, also when this process is killed meanwhile.
+    // Without --close the command and what it starts hold it too.
+    const QString flock = QStandardPaths::findExecutable(u"flock"_qs);
+    if (flock.isEmpty())
+        return command;
+    QStringList wrapped {flock, shared ? u"-s"_qs : u"-x"_qs};
+    if (shared)
+        wrapped << u"--close"_qs;
+    return wrapped << lockPath << command;
 }
 
 void LocalCluster::removeHalfBuilt() const
 {
     // Ours by name (mkdtemp's six letters and digits after "pgdata."), a directory of our own or of the
-    // service user. A cluster built aside is never handed over, and only built under the lock this
-    // process holds, so whatever of that name is here was left by a run that was killed.
+    // service user. A cluster built aside is never handed over and only started under the lock this
+    // process holds, so whatever of that name is here was left by a run that was killed. Its initdb
+    // may still be writing there (it holds the directory locked): it is removed once that has ended.
     static const QRegularExpression ours(u"^pgdata\\.[A-Za-z0-9]{6}$"_qs);
     const ServiceUser service = serviceUser();
     QDirIterator it(m_baseDir, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     while (it.hasNext()) {
         const QString path = it.next();
-        struct stat status {};
-        if (!ours.match(it.fileName()).hasMatch() || ::lstat(QFile::encodeName(path).constData(), &status) != 0
-            || !S_ISDIR(status.st_mode))
+        if (!ours.match(it.fileName()).hasMatch())
             continue;
-        if (status.st_uid == geteuid() || (runningAsRoot() && service.found && status.st_uid == service.uid))
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat status
+        { };
+        const bool mine = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)
+            && (status.st_uid == geteuid() || (runningAsRoot() && service.found && status.st_uid == service.uid));
+        if (mine && lockRetrying(fd, LOCK_EX) == 0)
             QDir(path).removeRecursively();
+        ::close(fd);
     }
 }
 
@@ -250,16 +269,17 @@ void LocalCluster::initialise()
         if (!m_options.durable)
             args << u"--no-sync"_qs;
         const QString failure = msg::LocalInitFailed.arg(data, u"%1"_qs);
-        // initdb ends with this process: the next start removes what it left, and nothing writes there meanwhile.
-        constexpr OnParentDeath withUs = OnParentDeath::Terminate;
+        // initdb and what it starts hold the directory locked while they write there, even after this
+        // process was killed: removeHalfBuilt() waits for them.
+        const auto initdb = [&](const QStringList &locale) {
+            runCommand(holding(target, false, toolCommand(u"initdb"_qs, args + locale)), failure);
+        };
         try {
             // Chinese collation (names sort by pinyin) where the server has ICU.
-            runTool(u"initdb"_qs,
-                args + QStringList {u"--locale-provider=icu"_qs, u"--icu-locale=zh"_qs, u"--locale=C.UTF-8"_qs},
-                failure, withUs);
+            initdb({u"--locale-provider=icu"_qs, u"--icu-locale=zh"_qs, u"--locale=C.UTF-8"_qs});
         } catch (const LocalClusterError &) {
             clearContents(target);
-            runTool(u"initdb"_qs, args + QStringList {u"--locale=C.UTF-8"_qs}, failure, withUs);
+            initdb({u"--locale=C.UTF-8"_qs});
         }
         QFile conf(QDir(target).filePath(u"postgresql.conf"_qs));
         if (!conf.open(QIODevice::Append) || conf.write("\ninclude_if_exists = 'tamsa.conf'\n") < 0)
@@ -347,16 +367,18 @@ void LocalCluster::releaseInUse()
 
 void LocalCluster::leaveWatcher() const
 {
-    const QString flock = QStandardPaths::findExecutable(u"flock"_qs);
-    if (!m_options.stopWhenUnused || flock.isEmpty())
+    if (!m_options.stopWhenUnused)
         return;
-    // Once nobody holds pgdata.inuse (every user gone, killed or not), and nobody creates, starts or
-    // stops under pgdata.lock, the server is stopped; a server already stopped leaves it nothing to do.
+    // Once nobody holds pgdata.inuse (every user gone, killed or not, pg_ctl start included) the server
+    // is stopped; a server already stopped leaves the watcher nothing to do.
     const QStringList stop
         = toolCommand(u"pg_ctl"_qs, {u"-D"_qs, dataDirectory(), u"-m"_qs, u"fast"_qs, u"-w"_qs, u"stop"_qs});
+    QStringList command = holding(inUseFile(), false, stop);
+    if (command == stop)
+        return; // without flock(1) only the last user out stops it
     QProcess watcher;
-    watcher.setProgram(flock);
-    watcher.setArguments(QStringList {u"-x"_qs, inUseFile(), flock, u"-x"_qs, lockFile()} + stop);
+    watcher.setProgram(command.takeFirst());
+    watcher.setArguments(command);
     watcher.setStandardInputFile(QProcess::nullDevice());
     watcher.setStandardOutputFile(QProcess::nullDevice());
     watcher.setStandardErrorFile(QProcess::nullDevice());
@@ -385,11 +407,10 @@ void LocalCluster::start()
     // pg_ctl counts as a user until the server is up: killed meanwhile, this process leaves the start
     // to finish before the watcher stops it.
     const QString log = QDir(data).filePath(u"server.log"_qs);
-    QStringList command
-        = toolCommand(u"pg_ctl"_qs, {u"-D"_qs, data, u"-l"_qs, log, u"-w"_qs, u"-t"_qs, u"60"_qs, u"start"_qs});
-    if (const QString flock = QStandardPaths::findExecutable(u"flock"_qs); !flock.isEmpty())
-        command = QStringList {flock, u"--close"_qs, u"-s"_qs, inUseFile()} + command;
-    runCommand(command, msg::LocalStartFailed.arg(data, u"%1"_qs));
+    runCommand(
+        holding(inUseFile(), true,
+            toolCommand(u"pg_ctl"_qs, {u"-D"_qs, data, u"-l"_qs, log, u"-w"_qs, u"-t"_qs, u"60"_qs, u"start"_qs})),
+        msg::LocalStartFailed.arg(data, u"%1"_qs));
 }
 
 bool LocalCluster::unused() const

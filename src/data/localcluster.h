@@ -11,8 +11,6 @@
 // time per object.
 #pragma once
 
-#include "process.h"
-
 #include <QString>
 #include <stdexcept>
 
@@ -74,10 +72,9 @@ public:
 private:
     QStringList asServiceUser(const QString &program, const QStringList &arguments) const;
     QStringList toolCommand(const QString &tool, const QStringList &arguments) const;
-    void runCommand(QStringList command, const QString &failureMessage,
-        OnParentDeath onParentDeath = OnParentDeath::Continue) const;
-    void runTool(const QString &tool, const QStringList &arguments, const QString &failureMessage,
-        OnParentDeath onParentDeath = OnParentDeath::Continue) const;
+    QStringList holding(const QString &lockPath, bool shared, const QStringList &command) const;
+    void runCommand(QStringList command, const QString &failureMessage) const;
+    void runTool(const QString &tool, const QStringList &arguments, const QString &failureMessage) const;
     void removeHalfBuilt() const;
     void initialise();
     void writeSettings() const;

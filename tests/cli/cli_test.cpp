@@ -3,6 +3,7 @@
 #include "messages.h"
 #include "pgtest.h"
 #include "process.h"
+#include "serversettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,9 +87,12 @@ bool eventually(const std::function<bool()> &done)
     return done();
 }
 
+// No server answers and none is starting (a server that stopped leaves no postmaster.pid).
 bool serverStops(const OwnLocalServer &local)
 {
-    return eventually([&] { return !LocalCluster(local.base.path()).isRunning(); });
+    return eventually([&] {
+        return !LocalCluster(local.base.path()).isRunning() && !QFile::exists(local.data() + u"/postmaster.pid"_qs);
+    });
 }
 
 QString entries(const QString &dir)
@@ -233,29 +237,46 @@ TEST(Cli, ScriptBackupRestoreAgainstAServer)
     TestDatabase db;
     QTemporaryDir dir;
     const QString server = testServer().server;
+    const QStringList on {u"--database"_qs, db.name(), u"--server"_qs, server, u"--login"_qs, testServer().login};
+    // The shipped empty account set first: only an account set is restored.
+    db.connection().close();
+    CliRun r = cli(QStringList {u"restore"_qs, u"--file"_qs, releaseFile(u"DB.dat"_qs)} + on);
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
     const QString script = dir.filePath(u"s.sql"_qs);
     QFile f(script);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("create table b_store (id int, name text)\ngo\ninsert into b_store values (1, '总店')\n");
+    f.write("insert into B_Store (StoreId, Code, Name) values (1, '01', '总店')\ngo\n");
     f.close();
 
-    CliRun r = cli(
-        {u"script"_qs, script, u"--database"_qs, db.name(), u"--server"_qs, server, u"--login"_qs, testServer().login});
+    r = cli(QStringList {u"script"_qs, script} + on);
     ASSERT_EQ(r.code, 0) << qPrintable(r.err);
     EXPECT_TRUE(r.out.isEmpty());
 
     const QString file = dir.filePath(u"b.dat"_qs);
-    r = cli({u"backup"_qs, u"--database"_qs, db.name(), u"--file"_qs, file, u"--server"_qs, server, u"--login"_qs,
-        testServer().login});
-    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
-    db.connection().exec(u"update b_store set name = '改了'"_qs);
-    db.connection().close();
-    r = cli({u"restore"_qs, u"--database"_qs, db.name(), u"--file"_qs, file, u"--server"_qs, server, u"--login"_qs,
-        testServer().login});
+    r = cli(QStringList {u"backup"_qs, u"--file"_qs, file} + on);
     ASSERT_EQ(r.code, 0) << qPrintable(r.err);
     Connection c;
     db.openSecond(c);
-    EXPECT_EQ(c.exec(u"select name from b_store"_qs).text(0, 0), u"总店"_qs);
+    c.exec(u"update B_Store set Name = '改了'"_qs);
+    c.close();
+    r = cli(QStringList {u"restore"_qs, u"--file"_qs, file} + on);
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    db.openSecond(c);
+    EXPECT_EQ(c.exec(u"select Name from B_Store"_qs).text(0, 0), u"总店"_qs);
+
+    // A file that is no account set of ours: refused, exit 1, the set as it was.
+    c.exec(u"create table b_other (id int)"_qs);
+    r = cli(QStringList {u"backup"_qs, u"--file"_qs, file} + on);
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    c.exec(u"update B_Store set Name = '又改了'"_qs);
+    c.close();
+    r = cli(QStringList {u"restore"_qs, u"--file"_qs, file} + on);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(
+        msg::ArchiveNotOurs.arg(msg::ArchiveUnknownEntry.arg(u"TABLE DATA public b_other、TABLE public b_other"_qs))))
+        << qPrintable(r.err);
+    db.openSecond(c);
+    EXPECT_EQ(c.exec(u"select Name from B_Store"_qs).text(0, 0), u"又改了"_qs);
 
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write("select 1\ngo\nselect * from nowhere\n");

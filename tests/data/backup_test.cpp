@@ -154,7 +154,7 @@ TEST(BackupRestore, OnlyAnAccountSetOfOursIsRestoredAndNothingOfItRunsAsTheServe
     const auto backupOf = [&](const QString &name, bool account, const QString &change) {
         TestDatabase other(account ? empty.name() : QString());
         other.connection().execScript(change);
-        const QString file = dir.filePath(name + u".dat"_qs);
+        QString file = dir.filePath(name + u".dat"_qs);
         EXPECT_TRUE(BackupDatabase(other.connection(), other.name(), file, &reason)) << qPrintable(reason);
         return file;
     };
