@@ -75,6 +75,12 @@ inline const QString ReservedDatabaseName = u"数据库名称“%1”是系统�
 inline const QString BackupFailed = u"备份失败。原因：%1"_qs;
 inline const QString RestoreFailed = u"恢复失败，原数据库未作任何改动。原因：%1"_qs;
 inline const QString ToolMissing = u"找不到程序 %1。"_qs;
+// Why a file is not restored: it is not an account set this program made.
+inline const QString ArchiveNotOurs = u"备份文件不是本系统的帐套。%1"_qs;
+inline const QString ArchiveUnreadable = u"无法读取备份文件的目录：%1"_qs;
+inline const QString ArchiveUnknownEntry = u"其中有本系统没有的对象：%1。"_qs;
+inline const QString ArchiveNoVersion = u"其中没有帐套版本（S_Version）。"_qs;
+inline const QString ArchiveUnknownVersion = u"帐套版本 %1 不能由本程序（帐套版本 %2）恢复。"_qs;
 
 // ---- Report templates and printing ---------------------------------------------------------
 // Template manager and name prompt.
@@ -406,6 +412,10 @@ inline const QString ImportNoSheet = u"文件中没有工作表。"_qs;
 inline const QString ImportDone = u"导入了 %1 行。"_qs;
 inline const QString SheetTooLarge = u"文件过大或已损坏。"_qs;
 inline const QString SheetUnknownFormat = u"不是 Excel（.xlsx、.xls）或 CSV 文件。"_qs;
+inline const QString SheetPartTooLarge = u"工作表“%1”解压后超过 %2 MB，超出了可以导入的上限。"_qs;
+inline const QString SheetTextsTooLarge = u"文件中的文字解压后超过 %1 MB，超出了可以导入的上限。"_qs;
+inline const QString SheetCellTooLong = u"工作表“%1”第%2行 %3 列的单元格超过 %4 个字符，超出了可以导入的上限。"_qs;
+inline const QString SheetColumnCount = u"有 %1 列，而标题行有 %2 列。"_qs;
 
 // ---- The goods, client, supplier and group windows ---------------------------------------------
 inline const QString BaseImportButton = u"导入"_qs;

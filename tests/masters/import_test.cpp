@@ -42,7 +42,10 @@ void writeXlsx(const QString &path, const QString &sheetName, const Rows &rows)
 QByteArray csvText(const Rows &rows)
 {
     QString text;
-    for (const QStringList &row : rows) {
+    for (QStringList row : rows) {
+        // Every row as wide as the headers, as spreadsheet programs write them.
+        while (row.size() < rows.first().size())
+            row << QString();
         QStringList cells;
         for (QString cell : row)
             cells << (cell.contains(u',') || cell.contains(u'"') || cell.contains(u'\n')
