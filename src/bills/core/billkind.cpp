@@ -234,9 +234,9 @@ std::vector<BillKind> makeKinds()
             if (bill.head.isEmpty(f))
                 bill.head.set(f, qint64(0));
     };
-    order.checks
-        = {requireHead(u"BillDate"_qs, msg::BillDateEmpty), requireHead(u"SupplierId"_qs, msg::BillOrderSupplierEmpty),
-            requireLines(msg::BillOrderDetailEmpty), keepsExecutedLines(u"TakeQty"_qs, false, msg::BillOrderLineTaken)};
+    order.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty),
+        requireHead(u"SupplierId"_qs, msg::BillOrderSupplierEmpty), requireLines(msg::BillOrderDetailEmpty),
+        requirePositiveQuantities(), keepsExecutedLines(u"TakeQty"_qs, false, msg::BillOrderLineTaken)};
     order.refuseDelete
         = [](const Bill &stored) { return anyLine(stored, u"TakeQty"_qs) ? msg::BillOrderTakenNoDelete : QString(); };
     kinds.push_back(order);
@@ -318,7 +318,8 @@ std::vector<BillKind> makeKinds()
     sorder.csTable = u"O_SOrderDetailCS"_qs;
     sorder.questions = {askBelowCost()};
     sorder.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty), requireHead(u"ClientId"_qs, msg::BillClientEmpty),
-        requireLines(msg::BillDetailEmpty), keepsExecutedLines(u"TakeQty"_qs, false, msg::BillOrderLineTaken)};
+        requireLines(msg::BillDetailEmpty), requirePositiveQuantities(),
+        keepsExecutedLines(u"TakeQty"_qs, false, msg::BillOrderLineTaken)};
     sorder.refuseDelete
         = [](const Bill &stored) { return anyLine(stored, u"TakeQty"_qs) ? msg::BillSOrderTakenNoDelete : QString(); };
     kinds.push_back(sorder);
@@ -449,7 +450,8 @@ std::vector<BillKind> makeKinds()
     move.reversalForcesNegStock = true;
     move.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty),
         requireHead(u"OutStoreId"_qs, msg::MoveOutStoreEmpty), requireHead(u"InStoreId"_qs, msg::MoveInStoreEmpty),
-        requireDifferent(u"OutStoreId"_qs, u"InStoreId"_qs, msg::MoveSameStore), requireLines(msg::BillDetailEmpty)};
+        requireDifferent(u"OutStoreId"_qs, u"InStoreId"_qs, msg::MoveSameStore), requireLines(msg::BillDetailEmpty),
+        requirePositiveQuantities()};
     move.prepare = [](Bill &bill) {
         for (BillLine &l : bill.lines)
             if (!l.row.isEmpty(u"SPrice1"_qs))
@@ -575,7 +577,8 @@ std::vector<BillKind> makeKinds()
     model.csTable = u"D_MMaterialDetailCS"_qs;
     model.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty), requireHead(u"GoodsId"_qs, msg::ModelGoodsEmpty),
         requireHead(u"ColorId"_qs, msg::ModelColorEmpty), requireHead(u"SizeId"_qs, msg::ModelSizeEmpty),
-        requireLines(msg::BillDetailEmpty)};
+        requireNonZero(u"Quantity"_qs, msg::CombineQtyZero), requireLines(msg::BillDetailEmpty),
+        requirePositiveQuantities()};
     kinds.push_back(model);
 
     BillKind combine;
@@ -586,10 +589,11 @@ std::vector<BillKind> makeKinds()
     combine.detailTable = u"D_CombineDetail"_qs;
     combine.csTable = u"D_CombineDetailCS"_qs;
     combine.reversalForcesNegStock = true;
-    combine.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty),
-        requireHead(u"StoreId"_qs, msg::BillSaleStoreEmpty), requireHead(u"GoodsId"_qs, msg::CombineGoodsEmpty),
-        requireNonZero(u"Quantity"_qs, msg::CombineQtyEmpty), requireHead(u"ColorId"_qs, msg::CombineColorEmpty),
-        requireHead(u"SizeId"_qs, msg::CombineSizeEmpty), requireLines(msg::BillDetailEmpty)};
+    combine.checks
+        = {requireHead(u"BillDate"_qs, msg::BillDateEmpty), requireHead(u"StoreId"_qs, msg::BillSaleStoreEmpty),
+            requireHead(u"GoodsId"_qs, msg::CombineGoodsEmpty), requireNonZero(u"Quantity"_qs, msg::CombineQtyEmpty),
+            requireHead(u"ColorId"_qs, msg::CombineColorEmpty), requireHead(u"SizeId"_qs, msg::CombineSizeEmpty),
+            requireLines(msg::BillDetailEmpty), requirePositiveQuantities()};
     // The finished goods cost what their parts cost.
     combine.prepare = [](Bill &bill) {
         if (bill.head.isEmpty(u"IsCombine"_qs))
@@ -614,7 +618,7 @@ std::vector<BillKind> makeKinds()
     plan.detailTable = u"D_PPlanDetail"_qs;
     plan.csTable = u"D_PPlanDetailCS"_qs;
     plan.priceColumn = u"CPrice"_qs;
-    plan.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty)};
+    plan.checks = {requireHead(u"BillDate"_qs, msg::BillDateEmpty), requirePositiveQuantities()};
     kinds.push_back(plan);
 
     BillKind draw;

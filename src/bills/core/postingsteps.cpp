@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "sqltext.h"
 
+#include <algorithm>
 #include <map>
 
 namespace tamsa::bills {
@@ -58,6 +59,19 @@ BillCheck requireNonZero(const QString &column, const QString &message)
 {
     return [column, message](const Bill &bill, const Bill *) {
         return bill.head.isEmpty(column) || bill.head.decimal(column).isZero() ? message : QString();
+    };
+}
+
+BillCheck requirePositiveQuantities()
+{
+    return [](const Bill &bill, const Bill *) {
+        for (const BillLine &line : bill.lines) {
+            const bool negativeCell = std::any_of(
+                line.cs.begin(), line.cs.end(), [](const Row &cs) { return cs.decimal(u"Quantity"_qs).isNegative(); });
+            if (!(line.row.decimal(u"Quantity"_qs) > Decimal(0)) || negativeCell)
+                return msg::BillQuantityNotPositive.arg(msg::BillAtLine.arg(line.row.integer(u"ItemNo"_qs)));
+        }
+        return QString();
     };
 }
 
