@@ -109,6 +109,7 @@ TEST_F(BillCli, SaveShowEditRedDelete)
     // What show prints saves back as an edit of the same bill.
     QByteArray edited = r.out.toUtf8();
     edited.replace("\"Quantity\": 10,", "\"Quantity\": 4,").replace("\"Quantity\": 10}", "\"Quantity\": 4}");
+    edited.replace("\"Amount\": 25,", "\"Amount\": 10,"); // the amount follows, as in the window
     r = cli({u"bill"_qs, u"save"_qs, u"Buy"_qs, u"--json"_qs, file(edited.constData()), u"--billno"_qs, no});
     ASSERT_EQ(r.code, 0) << qPrintable(r.err);
     EXPECT_EQ(r.out, no);
