@@ -508,6 +508,23 @@ inline const QString BillNumberTaken = u"单据编号%1已存在！"_qs;
 inline const QString BillKindUnknown = u"未知的单据类型“%1”。"_qs;
 inline const QString BillUnitRateWrong = u"货品‘%1’ 的单位换算率设置错误！"_qs;
 inline const QString BillUnitFieldMissing = u"数据字典设置错误，没有找到Unit字段。"_qs;
+// ---- Bills: values the engine refuses, each naming where it is (%1: the head or a line) -------------
+inline const QString BillAtHead = u"表头"_qs;
+inline const QString BillAtLine = u"第 %1 行"_qs;
+inline const QString BillAtLineCS = u"第 %1 行的颜色尺码"_qs;
+inline const QString BillValueNotNumber = u"%1：%2 的值“%3”不是数字！"_qs;
+inline const QString BillValueTooManyDecimals = u"%1：%2 的值 %3 超过 %4 位小数，保存会改变它！"_qs;
+inline const QString BillValueOutOfRange = u"%1：%2 的值 %3 超出范围，绝对值须小于 %4！"_qs;
+inline const QString BillValueNotInteger = u"%1：%2 的值“%3”不是 %4 以内的整数！"_qs;
+inline const QString BillValueNotDate = u"%1：%2 的值“%3”不是日期，应写作 %4！"_qs;
+inline const QString BillValueHasNul = u"%1：%2 含有空字符（NUL），不能保存！"_qs;
+inline const QString BillColorNotInGroup = u"%1：货品‘%2’的颜色组中没有颜色 %3！"_qs;
+inline const QString BillSizeNotInGroup = u"%1：货品‘%2’的尺码组中没有尺码 %3！"_qs;
+inline const QString BillAmountMismatch = u"%1：金额 %2 与数量 × 单价 × 折扣（%3）不符！"_qs;
+inline const QString BillAmountOverflow = u"%1：数量或金额超出了能保存的范围！"_qs;
+inline const QString BillQuantityNotPositive = u"%1：数量必须大于 0！"_qs;
+inline const QString BillJsonNotObject
+    = u"JSON 格式错误：单据应为一个对象 {\"head\": {…}, \"lines\": […]}，而不是%1。"_qs;
 // ---- Bill windows ------------------------------------------------------------------------------
 inline const QString BillNothingToPrint = u"没有可打印的数据！ "_qs;
 inline const QString BillDateFarAhead = u"这张单据的日期超过当前日期七天以上,是否继续保存？"_qs;

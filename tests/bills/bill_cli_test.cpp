@@ -26,6 +26,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 using namespace tamsa;
@@ -237,6 +238,7 @@ TEST_F(BillCli, SaveShowEditRedDelete)
     // What show prints saves back as an edit of the same bill.
     QByteArray edited = r.out.toUtf8();
     edited.replace("\"Quantity\": 10,", "\"Quantity\": 4,").replace("\"Quantity\": 10}", "\"Quantity\": 4}");
+    edited.replace("\"Amount\": 25,", "\"Amount\": 10,"); // the amount follows, as in the window
     r = cli({u"bill"_qs, u"save"_qs, u"Buy"_qs, u"--json"_qs, file(edited.constData()), u"--billno"_qs, no});
     ASSERT_EQ(r.code, 0) << qPrintable(r.err);
     EXPECT_EQ(r.out, no);
@@ -719,4 +721,160 @@ TEST_F(BillCli, PrintTemplatesAndRefusals)
         EXPECT_FALSE(QFile::exists(out)) << qPrintable(k.args.join(u' '));
     }
     EXPECT_EQ(cli({u"bill"_qs, u"print"_qs, u"Buy"_qs, no}).code, 2); // no --pdf
+}
+
+namespace {
+
+// Every row of the tables a refused bill could touch, as one text.
+QString everything(Connection &c)
+{
+    QStringList parts;
+    for (const char *table : {"I_BOrder", "I_BOrderDetail", "I_BOrderDetailCS", "I_Buy", "I_BuyDetail", "I_BuyDetailCS",
+             "D_MMaterial", "D_MMaterialDetail", "D_MMaterialDetailCS", "D_Stock", "D_StockDetail", "I_BReturn",
+             "I_BReturnDetail", "I_BReturnDetailCS", "B_Supplier", "B_Goods"})
+        parts << scalar(c,
+            u"select count(*) || ':' || coalesce(md5(string_agg(t::text, '|' order by t::text)), '') "
+            "from %1 t"_qs.arg(QLatin1String(table)));
+    return parts.join(u' ');
+}
+
+// A purchase of goods 2 in colour 1, size 1, with `head` added to its head and `line` as its line's own fields.
+QString purchaseWith(const QString &head, const QString &line = u"\"GoodsId\": 2, \"Quantity\": 2, \"Price\": 10"_qs)
+{
+    return uR"({"head": {"BillDate": "2026-03-01", "SupplierId": 1, "StoreId": 1%1},
+                "lines": [{%2, "cs": [{"ColorId": 1, "SizeId": 1, "Quantity": 2}]}]})"_qs.arg(head, line);
+}
+
+} // namespace
+
+// A bad bill through tamsa-cli: a message in Chinese naming where the fault is, exit 1 (refused) or 2 (not a
+// bill), and nothing changed: no bill, no line, no stock, no balance or cost.
+TEST_F(BillCli, BadInputIsRefusedAndChangesNothing)
+{
+    c.exec(u"insert into B_Color (ColorId, Code, Name) values (3, '03', '红色')"_qs);
+    c.exec(u"insert into B_Size (SizeId, Code, Name) values (5, '05', 'XL')"_qs);
+    ASSERT_FALSE(save("Buy", kPurchase).isEmpty());
+    const QString line = msg::BillAtLine.arg(1);
+    const QString head = msg::BillAtHead;
+    const QString onlyDate = u"YYYY-MM-DD 或 YYYY-MM-DD HH:MM:SS"_qs;
+    struct Case
+    {
+        const char *kind;
+        QString json;
+        int code;
+        QString message;
+    };
+    std::vector<Case> cases = {
+        // Numbers are read from their text: what the column cannot hold is refused, never turned into 0.
+        {"Buy", purchaseWith({}, u"\"GoodsId\": 2, \"Quantity\": 100000000000000000000, \"Price\": 10"_qs), 1,
+            msg::BillValueOutOfRange.arg(line, u"Quantity"_qs, u"100000000000000000000"_qs, u"100000000000000"_qs)},
+        {"Buy", purchaseWith({}, u"\"GoodsId\": 2, \"Quantity\": 2, \"Price\": 12345678901234567890"_qs), 1,
+            msg::BillValueOutOfRange.arg(line, u"Price"_qs, u"12345678901234567890"_qs, u"1000000000000"_qs)},
+        {"Buy", purchaseWith(u", \"ExeManId\": 9223372036854775808"_qs), 1,
+            msg::BillValueNotInteger.arg(head, u"ExeManId"_qs, u"9223372036854775808"_qs).arg(2147483647)},
+        {"Buy", purchaseWith({}, u"\"GoodsId\": 2, \"Quantity\": 2, \"Price\": 10, \"OrderItemNo\": 2.5"_qs), 1,
+            msg::BillValueNotInteger.arg(line, u"OrderItemNo"_qs, u"2.5"_qs).arg(2147483647)},
+        {"Buy", purchaseWith({}, u"\"GoodsId\": 2, \"Quantity\": 2, \"Price\": \"十元\""_qs), 1,
+            msg::BillValueNotNumber.arg(line, u"Price"_qs, u"十元"_qs)},
+        // The amounts computed from them must fit as well.
+        {"Buy",
+            purchaseWith({}, u"\"GoodsId\": 2, \"Quantity\": 2, \"Price\": 999999999999"_qs)
+                .replace(u"\"Quantity\": 2"_qs, u"\"Quantity\": 99999"_qs),
+            1, msg::BillValueOutOfRange.arg(line, u"Amount"_qs, u"99998999999900001.00"_qs, u"10000000000000000"_qs)},
+        // More decimals than a quantity or a price keeps would change it.
+        {"Buy", purchaseWith({}, u"\"GoodsId\": 2, \"Quantity\": 2, \"Price\": 12.3456789"_qs), 1,
+            msg::BillValueTooManyDecimals.arg(line, u"Price"_qs, u"12.3456789"_qs).arg(6)},
+        {"Buy", purchaseWith({}).replace(u"\"Quantity\": 2}"_qs, u"\"Quantity\": 0.00001}"_qs), 1,
+            msg::BillValueTooManyDecimals.arg(msg::BillAtLineCS.arg(1), u"Quantity"_qs, u"0.00001"_qs).arg(4)},
+        // Calendar dates only.
+        {"Buy", purchaseWith({}).replace(u"2026-03-01"_qs, u"2026-02-30"_qs), 1,
+            msg::BillValueNotDate.arg(head, u"BillDate"_qs, u"2026-02-30"_qs, onlyDate)},
+        {"Buy", purchaseWith({}).replace(u"2026-03-01"_qs, u"2026-03-01 10:00:00.5"_qs), 1,
+            msg::BillValueNotDate.arg(head, u"BillDate"_qs, u"2026-03-01 10:00:00.5"_qs, onlyDate)},
+        // A colour or size outside the goods' groups; goods without options take -1 alone.
+        {"Buy", purchaseWith({}).replace(u"\"ColorId\": 1"_qs, u"\"ColorId\": 3"_qs), 1,
+            msg::BillColorNotInGroup.arg(line, u"T恤"_qs, u"3"_qs)},
+        {"Buy", purchaseWith({}).replace(u"\"SizeId\": 1"_qs, u"\"SizeId\": 5"_qs), 1,
+            msg::BillSizeNotInGroup.arg(line, u"T恤"_qs, u"5"_qs)},
+        {"Buy", purchaseWith({}).replace(u"\"GoodsId\": 2"_qs, u"\"GoodsId\": 1"_qs), 1,
+            msg::BillColorNotInGroup.arg(line, u"袜子"_qs, u"1"_qs)},
+        // Text is stored whole or not at all.
+        {"Buy", purchaseWith(u", \"Memo\": \"前\\u0000后\""_qs), 1, msg::BillValueHasNul.arg(head, u"Memo"_qs)},
+        // Amount, quantity and price agree.
+        {"Buy", purchaseWith({}, u"\"GoodsId\": 2, \"Quantity\": 2, \"Price\": 10, \"Amount\": 999999.00"_qs), 1,
+            msg::BillAmountMismatch.arg(line, u"999999.00"_qs, u"20.00"_qs)},
+        {"BOrder", purchaseWith({}).replace(u"\"Quantity\": 2"_qs, u"\"Quantity\": -2"_qs), 1,
+            msg::BillQuantityNotPositive.arg(line)},
+        {"BOrder", purchaseWith({}).replace(u"\"Quantity\": 2"_qs, u"\"Quantity\": 0"_qs), 1,
+            msg::BillQuantityNotPositive.arg(line)},
+        {"MMaterial", uR"({"head": {"BillDate": "2026-03-01", "GoodsId": 1, "ColorId": -1, "SizeId": -1, "Quantity": 0},
+                 "lines": [{"GoodsId": 1, "Quantity": 2}]})"_qs,
+            1, msg::CombineQtyZero},
+        // What the tests had: refusals of the kind and of the posting, and text that is not a bill.
+        {"Buy", uR"({"head": {"SupplierId": 1}, "lines": []})"_qs, 1, msg::BillDateEmpty},
+        {"BReturn", uR"({"head": {"BillDate": "2026-03-01", "SupplierId": 1, "StoreId": 1, "IsRCash": 0},
+                         "lines": [{"GoodsId": 1, "Quantity": 100, "Price": 1}]})"_qs,
+            1, msg::BillSaveFailed + msg::BillNegativeStock.arg(u"袜子"_qs)},
+        {"Buy", u"[1, 2, 3]"_qs, 2, msg::BillJsonNotObject.arg(u"一个数组"_qs)},
+        {"Buy", u"{"_qs, 2, {}},
+        {"Buy", uR"({"head": [], "lines": []})"_qs, 2, {}},
+        {"Buy", uR"({"head": {}, "lines": [{"cs": 1}]})"_qs, 2, {}},
+    };
+    for (const char *word : {"infinity", "-infinity", "epoch", "now", "today", "tomorrow"})
+        cases.push_back({"Buy", purchaseWith({}).replace(u"2026-03-01"_qs, QLatin1String(word)), 1,
+            msg::BillValueNotDate.arg(head, u"BillDate"_qs, QLatin1String(word), onlyDate)});
+
+    const QString before = everything(c);
+    for (const Case &k : cases) {
+        const CliRun r = cli(
+            {u"bill"_qs, u"save"_qs, QString::fromLatin1(k.kind), u"--json"_qs, file(k.json.toUtf8().constData())});
+        EXPECT_EQ(r.code, k.code) << qPrintable(k.json);
+        if (!k.message.isEmpty()) {
+            EXPECT_EQ(r.err, k.message.trimmed()) << qPrintable(k.json);
+        }
+        EXPECT_TRUE(r.err.contains(QRegularExpression(u"[\\x{4e00}-\\x{9fff}]"_qs))) << qPrintable(r.err);
+        EXPECT_EQ(everything(c), before) << qPrintable(k.json);
+    }
+}
+
+// What may be saved still is: a typed amount whose discount was kept to two decimals, money rounded to the cent,
+// text beyond the Basic Multilingual Plane, a date with its time; and show prints every character as stored.
+TEST_F(BillCli, GoodInputIsSavedAndShownAsStored)
+{
+    const QString no = save("Buy", R"({"head": {"BillDate": "2026-03-01 09:30", "SupplierId": 1, "StoreId": 1,
+        "Memo": "👕 𠀀 \"引号\""}, "lines": [
+        {"GoodsId": 1, "Quantity": 4, "Price": 12.5, "Discount": 61.54, "TaxRate": 17, "Amount": 36},
+        {"GoodsId": 1, "Quantity": 3, "Price": 33.333333, "Amount": 100.004}]})");
+    ASSERT_FALSE(no.isEmpty());
+    EXPECT_EQ(
+        scalar(c, u"select string_agg(Amount::text, ' ' order by ItemNo) from I_BuyDetail"_qs), u"36.00 100.00"_qs);
+    const CliRun r = cli({u"bill"_qs, u"show"_qs, u"Buy"_qs, no});
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    const QJsonObject shown = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(shown[u"head"_qs][u"Memo"_qs].toString(), u"👕 𠀀 \"引号\""_qs);
+    EXPECT_EQ(shown[u"head"_qs][u"BillDate"_qs].toString(), u"2026-03-01 09:30:00"_qs);
+    EXPECT_TRUE(r.out.contains(u"👕 𠀀"_qs));
+}
+
+// Other stock in/out, initial stock and material draws are reversed by red bills, once.
+TEST_F(BillCli, StockBillsAreReversedOnce)
+{
+    c.exec(u"insert into B_SIOType (TypeId, Code, Name, IsIn) values (91, '91', '借进', 1)"_qs);
+    const QString init = save("InitStock", R"({"head": {"BillDate": "2026-03-01", "StoreId": 1},
+        "lines": [{"GoodsId": 1, "Quantity": 10, "Price": 2}]})");
+    const QString in = save("StockInOut", R"({"head": {"BillDate": "2026-03-01", "TypeId": 91, "StoreId": 1,
+        "RSUnit": "甲"}, "lines": [{"GoodsId": 1, "Quantity": 5}]})");
+    const QString draw = save("DrawItem", R"({"head": {"BillDate": "2026-03-02", "StoreId": 1},
+        "lines": [{"GoodsId": 1, "Quantity": 3}]})");
+    ASSERT_EQ(scalar(c, u"select Quantity from D_Stock where GoodsId = 1"_qs), u"12.0000"_qs);
+    for (const auto &[kind, no, stock] : {std::tuple {"DrawItem", draw, "15.0000"},
+             std::tuple {"StockInOut", in, "10.0000"}, std::tuple {"InitStock", init, "0.0000"}}) {
+        CliRun r = cli({u"bill"_qs, u"red"_qs, QString::fromLatin1(kind), no});
+        ASSERT_EQ(r.code, 0) << kind << qPrintable(r.err);
+        EXPECT_EQ(scalar(c, u"select Quantity from D_Stock where GoodsId = 1"_qs), QLatin1String(stock)) << kind;
+        r = cli({u"bill"_qs, u"red"_qs, QString::fromLatin1(kind), no});
+        EXPECT_EQ(r.code, 1) << kind;
+        EXPECT_EQ(r.err, msg::BillAlreadyRed) << kind;
+    }
+    EXPECT_TRUE(replayMismatches(c).isEmpty());
 }
