@@ -28,10 +28,14 @@ menu_popup() {
     echo "$last"
 }
 popup_x() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {print $4}'; }
-popup_hash() { import -window "$1" png:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+popup_hash() { { import -window "$1" png:- 2>/dev/null || true; } | md5sum | cut -d' ' -f1; }
+# Esc while a menu is open; one more would close the main window and ask whether to quit.
 close_menus() {
-    xdotool key Escape Escape Escape
-    sleep 0.2
+    for _ in 1 2 3 4; do
+        [ -z "$(menu_popup)" ] && return 0
+        xdotool key Escape
+        sleep 0.2
+    done
 }
 
 # Opens top-level menu $1 (0: 系统维护) and goes $2 items down; with $3, opens that item's sub-menu and goes $3
@@ -61,6 +65,7 @@ fail() {
 open_item() {
     local label=$1 before new id name
     opened_submenu=
+    no_enabled_item=
     before=$(windows)
     xdotool key Return
     new=
@@ -70,7 +75,13 @@ open_item() {
         [ -n "$new" ] && break
     done
     if [ -z "$new" ]; then
-        fail "$label: nothing opened"
+        # A menu still open took the Enter without an item to run: none of its items is enabled.
+        if [ -n "$(menu_popup)" ]; then
+            echo "$label: (no enabled item)" >>"$report"
+            no_enabled_item=1
+        else
+            fail "$label: nothing opened"
+        fi
         return
     fi
     sleep 1.5 # let it lay out and read its data
@@ -119,6 +130,7 @@ while :; do
         seen+=("$hash")
         label=$(printf '%02d-%02d' "$menu" "$item")
         open_item "$label"
+        [ -n "$no_enabled_item" ] && break
         if [ -n "$opened_submenu" ]; then
             sub=0
             subseen=()
@@ -128,6 +140,7 @@ while :; do
                 [[ " ${subseen[*]} " == *" $hash "* ]] && break
                 subseen+=("$hash")
                 open_item "$(printf '%s-%02d' "$label" "$sub")"
+                [ -n "$no_enabled_item" ] && break
                 sub=$((sub + 1))
             done
         fi
@@ -137,7 +150,7 @@ while :; do
 done
 close_menus
 
-opened=$(grep -vc '^FAIL' "$report" || true)
+opened=$(grep -vc '^FAIL\|(no enabled item)' "$report" || true)
 echo "gui-walk: $opened windows opened and closed by keys, $failures failures; pictures and list in $out_dir"
 quit_tamsa
 [ "$failures" -eq 0 ]
