@@ -15,7 +15,6 @@
 #include "messages.h"
 #include "operators.h"
 #include "painter.h"
-#include "reportdecl.h"
 #include "rights.h"
 #include "rowsetmodel.h"
 #include "serversettings.h"
@@ -85,22 +84,6 @@ std::optional<QString> logInOperator(Connection &connection, const Options &opti
         return std::nullopt;
     }
     return code;
-}
-
-// The columns of `module` the operator reads as "******", as its window masks them without the rights "CPrice" and
-// "Price": a bill's, a list's or report's, a master list's; a cost price anywhere.
-QStringList maskedColumns(Connection &connection, const QString &operatorCode, const QString &module)
-{
-    const bool cost = HasModuleRight(connection, operatorCode, u"CPrice"_qs);
-    const bool price = HasModuleRight(connection, operatorCode, u"Price"_qs);
-    QStringList masked;
-    if (!cost)
-        masked << u"CPrice"_qs << MasterCostFields(module);
-    if (const bills::BillWindowKind *bill = bills::findBillWindowKind(module))
-        masked << bills::MaskedLineColumns(*bill, cost, price);
-    if (const reports::ReportDeclaration *report = reports::findReportDeclaration(module))
-        masked << (cost ? QStringList() : report->costFields) << (price ? QStringList() : report->priceFields);
-    return masked;
 }
 } // namespace
 
@@ -286,19 +269,16 @@ int exportList(const Options &options)
     const auto operatorCode = logInOperator(connection, options);
     if (!operatorCode)
         return 1;
-    if (!EvaluateRights(connection, *operatorCode, module).mayOpen) {
-        error(msg::NoModuleRight);
-        return 1;
-    }
     const auto entry = LoadDictionary(connection, module);
     if (!entry)
         return 1;
     RowSetModel model;
     model.setRowSet(RowSet::fromResult(connection.exec(FillCondition(entry->sql, u"1=1"_qs))));
     QList<ColumnSpec> columns = ColumnSpec::fromDictionary(*entry);
-    const QStringList masked = maskedColumns(connection, *operatorCode, module);
-    for (ColumnSpec &c : columns)
-        c.masked = masked.contains(c.field, Qt::CaseInsensitive);
+    if (const QStringList cost = MasterCostFields(module);
+        !cost.isEmpty() && !HasModuleRight(connection, *operatorCode, u"CPrice"_qs))
+        for (ColumnSpec &c : columns)
+            c.masked = cost.contains(c.field, Qt::CaseInsensitive);
     model.setColumns(columns);
     QString reason;
     if (!exportToXlsx(model, options.xlsx, &reason)) {
@@ -462,7 +442,6 @@ int bill(const Options &options)
             return 1;
         }
         stored->head.remove(u"xmin"_qs);
-        MaskBill(*stored, maskedColumns(connection, code, kind->moduleCode));
         std::fputs(billToJson(*stored).constData(), stdout);
         return 0;
     }
@@ -473,10 +452,10 @@ int bill(const Options &options)
     const BillOutcome o = verb == u"save" ? SaveBill(connection, *kind, *input, context, options.billNo)
         : verb == u"delete"               ? DeleteBill(connection, *kind, p[2], context)
                                           : MakeRedBill(connection, *kind, p[2], context);
-    if (!o.message.isEmpty())
+    if (!o.ok) {
         error(o.message);
-    if (!o.ok)
         return 1;
+    }
     if (verb != u"delete")
         std::printf("%s\n", qUtf8Printable(o.billNo));
     return 0;
@@ -543,10 +522,6 @@ int smsReceive(const Options &options)
     const auto operatorCode = logInOperator(connection, options);
     if (!operatorCode)
         return 1;
-    if (!EvaluateRights(connection, *operatorCode, u"frmMobileMessage"_qs).mayOpen) {
-        error(msg::NoModuleRight);
-        return 1;
-    }
     PelorinGateway gateway;
     if (!connectSms(gateway))
         return 1;

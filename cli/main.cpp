@@ -2,7 +2,6 @@
 // Results go to standard output, errors to standard error with a non-zero exit code.
 #include "commands.h"
 #include "localcluster.h"
-#include "servererror.h"
 #include "showmsg.h"
 
 #include <QCoreApplication>
@@ -197,9 +196,6 @@ int main(int argc, char **argv)
     }
     try {
         return command->second(options);
-    } catch (const tamsa::DbError &e) {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(tamsa::OperatorErrorText(e)));
-        return 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

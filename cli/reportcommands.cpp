@@ -16,7 +16,6 @@
 #include "rights.h"
 #include "rowsetdata.h"
 #include "rowsetmodel.h"
-#include "servererror.h"
 
 #include <QSaveFile>
 #include <cstdio>
@@ -103,13 +102,6 @@ int report(const Options &options)
     const auto operatorCode = logInAs(connection, options);
     if (!operatorCode)
         return 1;
-    // As its window: the base right opens it, a report prints with the print right (a bill list's print is its
-    // bill's search).
-    const ModuleRights rights = EvaluateRights(connection, *operatorCode, reports::RightsModule(*declaration));
-    if (!rights.mayOpen || (!options.pdf.isEmpty() && !declaration->billList && !rights.allows(u"acPrint"_qs))) {
-        error(msg::NoModuleRight);
-        return 1;
-    }
     QString why;
     const auto condition = reports::CommandLineCondition(connection, *declaration, from, to, options.where, &why);
     if (!condition) {
@@ -120,15 +112,7 @@ int report(const Options &options)
     if (!entry)
         return 1;
     RowSetModel model;
-    try {
-        model.setRowSet(reports::RunReport(connection, *declaration, condition->sql));
-    } catch (const DbError &e) {
-        // A --where on a column the list does not have is a malformed command line.
-        if (e.isConnectionLost() || e.sqlState() != u"42703")
-            throw;
-        error(OperatorErrorText(e));
-        return 2;
-    }
+    model.setRowSet(reports::RunReport(connection, *declaration, condition->sql));
     const bool cost = HasModuleRight(connection, *operatorCode, u"CPrice"_qs);
     const bool price = HasModuleRight(connection, *operatorCode, u"Price"_qs);
     QList<ColumnSpec> columns = ColumnSpec::fromDictionary(*entry);

@@ -119,13 +119,8 @@ int main(int argc, char **argv)
                "from generate_series(1, 5) c"_qs);
         c.exec(u"insert into B_Size (SizeId, Code, Name) select s, lpad(s::text, 2, '0'), 'S' || s "
                "from generate_series(1, 2) s"_qs);
-        // Their goods' groups hold those colours and sizes, as the goods dialog makes them.
-        c.execScript(u"insert into B_CGroup (CGroupId, Name) values (1, 'C');"
-                     "insert into B_CGroupDetail select 1, c from generate_series(1, 5) c;"
-                     "insert into B_SGroup (SGroupId, Name) values (1, 'S');"
-                     "insert into B_SGroupDetail select 1, s from generate_series(1, 2) s"_qs);
-        c.exec(u"insert into B_Goods (GoodsId, Code, Name, CSOptions, CGroupId, SGroupId, CPrice) "
-               "select g, lpad(g::text, 5, '0'), 'G' || g, 3, 1, 1, 1 from generate_series(1, $1::integer) g"_qs,
+        c.exec(u"insert into B_Goods (GoodsId, Code, Name, CSOptions, CPrice) "
+               "select g, lpad(g::text, 5, '0'), 'G' || g, 3, 1 from generate_series(1, $1::integer) g"_qs,
             {qint64(goods)});
         c.exec(u"insert into D_StockDetail (GoodsId, StoreId, ColorId, SizeId, Quantity) "
                "select g, 1, c, s, 1000 from generate_series(1, $1::integer) g, generate_series(1, 5) c, "

@@ -124,7 +124,6 @@ create table D_InOut (
     EmployId integer references B_Employ (EmployId),
     RSUnit citext,
     Amount tmoney default 0,
-    RedBillNo tbillno unique,
     Operator citext,
     Memo citext
 );
@@ -156,7 +155,6 @@ create table D_InitStock (
     BillDate timestamp(0) not null,
     StoreId integer references B_Store (StoreId),
     Amount tmoney default 0,
-    RedBillNo tbillno unique,
     Operator citext,
     Memo citext
 );

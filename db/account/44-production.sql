@@ -117,7 +117,6 @@ create table D_DrawItem (
     DptId integer references B_Department (DptId),
     EmployId integer references B_Employ (EmployId),
     Amount tmoney default 0,
-    RedBillNo tbillno unique,
     Operator citext,
     Memo citext
 );

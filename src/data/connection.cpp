@@ -63,10 +63,8 @@ Attempt connectTo(const ServerAddress &address, const QString &physical, const Q
     const QByteArray db = physical.toUtf8();
     // Keyword/value pairs: a password holding ";" or "=" stays one value.
     std::vector<const char *> keys {"host", "dbname", "client_encoding", "application_name", "keepalives", "options"};
-    // Condition literals double their quotes and leave backslashes alone (sqltext.h): the session reads them so
-    // whatever the server, database or role sets.
-    std::vector<const char *> values {host.constData(), db.constData(), "UTF8", "tamsa", "1",
-        "-c datestyle=ISO,YMD -c intervalstyle=postgres -c standard_conforming_strings=on"};
+    std::vector<const char *> values {
+        host.constData(), db.constData(), "UTF8", "tamsa", "1", "-c datestyle=ISO,YMD -c intervalstyle=postgres"};
     if (!port.isEmpty()) {
         keys.push_back("port");
         values.push_back(port.constData());
@@ -108,13 +106,7 @@ Attempt connectTo(const ServerAddress &address, const QString &physical, const Q
         state = PQconnectPoll(conn);
     }
     if (PQstatus(conn) == CONNECTION_OK) {
-        const char *conforming = PQparameterStatus(conn, "standard_conforming_strings");
-        if (conforming && qstrcmp(conforming, "on") == 0) {
-            attempt.conn = conn;
-            return attempt;
-        }
-        PQfinish(conn);
-        attempt.error = msg::ServerNotConforming;
+        attempt.conn = conn;
         return attempt;
     }
     attempt.error = trimmedServerMessage(PQerrorMessage(conn));
@@ -124,12 +116,11 @@ Attempt connectTo(const ServerAddress &address, const QString &physical, const Q
 
 } // namespace
 
-DbError::DbError(const QString &message, QString sqlState, bool connectionLost, ServerErrorFields fields)
+DbError::DbError(const QString &message, QString sqlState, bool connectionLost)
     : std::runtime_error(message.toStdString())
     , m_message(message)
     , m_sqlState(std::move(sqlState))
     , m_connectionLost(connectionLost)
-    , m_fields(std::move(fields))
 { }
 
 bool isConnectionLostState(const QString &sqlState)
@@ -469,21 +460,17 @@ void Connection::checkUsable()
 void Connection::fail(pg_result *result)
 {
     QString state, message;
-    ServerErrorFields fields;
     if (result) {
-        const auto field = [&](int code) { return trimmedServerMessage(PQresultErrorField(result, code)); };
-        state = field(PG_DIAG_SQLSTATE);
-        fields = {field(PG_DIAG_MESSAGE_PRIMARY), field(PG_DIAG_MESSAGE_DETAIL), field(PG_DIAG_TABLE_NAME),
-            field(PG_DIAG_COLUMN_NAME), field(PG_DIAG_CONSTRAINT_NAME)};
-        message = fields.primary;
-        if (!fields.detail.isEmpty())
-            message += u"\n"_qs + fields.detail;
+        state = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+        message = trimmedServerMessage(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
+        if (const char *detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL))
+            message += u"\n"_qs + trimmedServerMessage(detail);
         PQclear(result);
     }
     if (message.isEmpty())
         message = trimmedServerMessage(PQerrorMessage(m_conn));
     const bool lost = PQstatus(m_conn) == CONNECTION_BAD || isConnectionLostState(state);
-    throw DbError(message, state, lost, fields);
+    throw DbError(message, state, lost);
 }
 
 Result Connection::exec(const QString &sql, const Params &params)

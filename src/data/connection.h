@@ -16,30 +16,20 @@ struct pg_result;
 
 namespace tamsa {
 
-// What the server says of a refusal beside its text (PQresultErrorField), for naming what an operator must mend.
-struct ServerErrorFields
-{
-    QString primary; // the message alone, without its detail
-    QString detail;
-    QString table, column, constraint;
-};
-
 // Final, so that rethrowing a copy never slices.
 class DbError final : public std::runtime_error
 {
 public:
-    DbError(const QString &message, QString sqlState, bool connectionLost, ServerErrorFields fields = {});
+    DbError(const QString &message, QString sqlState, bool connectionLost);
     QString message() const { return m_message; }
     QString sqlState() const { return m_sqlState; }
     // The server went away or the link broke: the caller reconnects or gives up.
     bool isConnectionLost() const { return m_connectionLost; }
-    const ServerErrorFields &fields() const { return m_fields; }
 
 private:
     QString m_message;
     QString m_sqlState;
     bool m_connectionLost;
-    ServerErrorFields m_fields;
 };
 
 // True for SQLSTATE class 08 and the shutdown codes 57P01..57P03.

@@ -7,8 +7,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <cerrno>
@@ -19,7 +17,6 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tamsa {
@@ -169,67 +166,19 @@ QStringList LocalCluster::asServiceUser(const QString &program, const QStringLis
     return QStringList {u"runuser"_qs, u"-u"_qs, u"postgres"_qs, u"--"_qs, program} + arguments;
 }
 
-QStringList LocalCluster::toolCommand(const QString &tool, const QStringList &arguments) const
+void LocalCluster::runTool(const QString &tool, const QStringList &arguments, const QString &failureMessage) const
 {
     const QString bin = postgresBinDir();
     if (bin.isEmpty())
         throw LocalClusterError(msg::LocalNoServerBinaries);
-    return asServiceUser(QDir(bin).filePath(tool), arguments);
-}
-
-void LocalCluster::runCommand(QStringList command, const QString &failureMessage) const
-{
+    QStringList command = asServiceUser(QDir(bin).filePath(tool), arguments);
     const QString program = command.takeFirst();
     // LC_ALL=C: the tools' own messages stay parseable and independent of the desktop's locale.
     QProcessEnvironment env;
     env.insert(u"LC_ALL"_qs, u"C.UTF-8"_qs);
     const ProcessResult r = runProcess(program, command, env, 120000);
     if (!r.ok())
-        throw LocalClusterError(failureMessage.arg(r.output.isEmpty() ? QFileInfo(program).fileName() : r.output));
-}
-
-void LocalCluster::runTool(const QString &tool, const QStringList &arguments, const QString &failureMessage) const
-{
-    runCommand(toolCommand(tool, arguments), failureMessage);
-}
-
-QStringList LocalCluster::holding(const QString &lockPath, bool shared, const QStringList &command) const
-{
-    // flock(1) holds the lock until `command` has ended, also when this process is killed meanwhile.
-    // Without --close the command and what it starts hold it too.
-    const QString flock = QStandardPaths::findExecutable(u"flock"_qs);
-    if (flock.isEmpty())
-        return command;
-    QStringList wrapped {flock, shared ? u"-s"_qs : u"-x"_qs};
-    if (shared)
-        wrapped << u"--close"_qs;
-    return wrapped << lockPath << command;
-}
-
-void LocalCluster::removeHalfBuilt() const
-{
-    // Ours by name (mkdtemp's six letters and digits after "pgdata."), a directory of our own or of the
-    // service user. A cluster built aside is never handed over and only started under the lock this
-    // process holds, so whatever of that name is here was left by a run that was killed. Its initdb
-    // may still be writing there (it holds the directory locked): it is removed once that has ended.
-    static const QRegularExpression ours(u"^pgdata\\.[A-Za-z0-9]{6}$"_qs);
-    const ServiceUser service = serviceUser();
-    QDirIterator it(m_baseDir, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!ours.match(it.fileName()).hasMatch())
-            continue;
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat status
-        { };
-        const bool mine = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)
-            && (status.st_uid == geteuid() || (runningAsRoot() && service.found && status.st_uid == service.uid));
-        if (mine && lockRetrying(fd, LOCK_EX) == 0)
-            QDir(path).removeRecursively();
-        ::close(fd);
-    }
+        throw LocalClusterError(failureMessage.arg(r.output.isEmpty() ? tool : r.output));
 }
 
 void LocalCluster::initialise()
@@ -269,17 +218,14 @@ void LocalCluster::initialise()
         if (!m_options.durable)
             args << u"--no-sync"_qs;
         const QString failure = msg::LocalInitFailed.arg(data, u"%1"_qs);
-        // initdb and what it starts hold the directory locked while they write there, even after this
-        // process was killed: removeHalfBuilt() waits for them.
-        const auto initdb = [&](const QStringList &locale) {
-            runCommand(holding(target, false, toolCommand(u"initdb"_qs, args + locale)), failure);
-        };
         try {
             // Chinese collation (names sort by pinyin) where the server has ICU.
-            initdb({u"--locale-provider=icu"_qs, u"--icu-locale=zh"_qs, u"--locale=C.UTF-8"_qs});
+            runTool(u"initdb"_qs,
+                args + QStringList {u"--locale-provider=icu"_qs, u"--icu-locale=zh"_qs, u"--locale=C.UTF-8"_qs},
+                failure);
         } catch (const LocalClusterError &) {
             clearContents(target);
-            initdb({u"--locale=C.UTF-8"_qs});
+            runTool(u"initdb"_qs, args + QStringList {u"--locale=C.UTF-8"_qs}, failure);
         }
         QFile conf(QDir(target).filePath(u"postgresql.conf"_qs));
         if (!conf.open(QIODevice::Append) || conf.write("\ninclude_if_exists = 'tamsa.conf'\n") < 0)
@@ -305,9 +251,6 @@ void LocalCluster::writeSettings() const
     text += u"max_connections = 50\n"_qs;
     if (!m_options.durable)
         text += u"fsync = off\nfull_page_writes = off\nsynchronous_commit = off\n"_qs;
-    // Read back by unused(): a server started to outlive its starter is nobody's to stop.
-    if (!m_options.stopWhenUnused)
-        text += u"tamsa.keep_running = on\n"_qs;
     const QString path = QDir(dataDirectory()).filePath(u"tamsa.conf"_qs);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
@@ -365,26 +308,6 @@ void LocalCluster::releaseInUse()
     m_inUse = -1;
 }
 
-void LocalCluster::leaveWatcher() const
-{
-    if (!m_options.stopWhenUnused)
-        return;
-    // Once nobody holds pgdata.inuse (every user gone, killed or not, pg_ctl start included) the server
-    // is stopped; a server already stopped leaves the watcher nothing to do.
-    const QStringList stop
-        = toolCommand(u"pg_ctl"_qs, {u"-D"_qs, dataDirectory(), u"-m"_qs, u"fast"_qs, u"-w"_qs, u"stop"_qs});
-    QStringList command = holding(inUseFile(), false, stop);
-    if (command == stop)
-        return; // without flock(1) only the last user out stops it
-    QProcess watcher;
-    watcher.setProgram(command.takeFirst());
-    watcher.setArguments(command);
-    watcher.setStandardInputFile(QProcess::nullDevice());
-    watcher.setStandardOutputFile(QProcess::nullDevice());
-    watcher.setStandardErrorFile(QProcess::nullDevice());
-    watcher.startDetached();
-}
-
 void LocalCluster::start()
 {
     if (m_inUse >= 0 && isRunning())
@@ -397,49 +320,46 @@ void LocalCluster::start()
         throw LocalClusterError(msg::LocalStartFailed.arg(lockFile(), systemError()));
     if (isRunning()) // started by the process we waited for
         return;
-    removeHalfBuilt();
     const QString data = dataDirectory();
     if (!QFileInfo::exists(QDir(data).filePath(u"PG_VERSION"_qs)))
         initialise();
     writeSettings();
     clearStaleLock();
-    leaveWatcher();
-    // pg_ctl counts as a user until the server is up: killed meanwhile, this process leaves the start
-    // to finish before the watcher stops it.
     const QString log = QDir(data).filePath(u"server.log"_qs);
-    runCommand(
-        holding(inUseFile(), true,
-            toolCommand(u"pg_ctl"_qs, {u"-D"_qs, data, u"-l"_qs, log, u"-w"_qs, u"-t"_qs, u"60"_qs, u"start"_qs})),
+    runTool(u"pg_ctl"_qs, {u"-D"_qs, data, u"-l"_qs, log, u"-w"_qs, u"-t"_qs, u"60"_qs, u"start"_qs},
         msg::LocalStartFailed.arg(data, u"%1"_qs));
+    m_startedHere = true;
 }
 
-bool LocalCluster::unused() const
+bool LocalCluster::hasOtherClients() const
 {
     const QByteArray host = socketDirectory().toUtf8();
     const QByteArray userName = user().toUtf8();
     const char *keys[] = {"host", "dbname", "user", nullptr};
     const char *values[] = {host.constData(), "postgres", userName.constData(), nullptr};
     PGconn *conn = PQconnectdbParams(keys, values, 0);
-    bool unused = false;
+    bool others = false;
     if (PQstatus(conn) == CONNECTION_OK) {
         PGresult *r = PQexec(conn,
-            "select count(*) = 0 and coalesce(current_setting('tamsa.keep_running', true), '') <> 'on' "
-            "from pg_stat_activity where backend_type = 'client backend' and pid <> pg_backend_pid()");
-        unused = PQresultStatus(r) == PGRES_TUPLES_OK && QByteArray(PQgetvalue(r, 0, 0)) == "t";
+            "select count(*) from pg_stat_activity "
+            "where backend_type = 'client backend' and pid <> pg_backend_pid()");
+        others = PQresultStatus(r) == PGRES_TUPLES_OK && QByteArray(PQgetvalue(r, 0, 0)).toInt() > 0;
         PQclear(r);
     }
     PQfinish(conn);
-    return unused;
+    return others;
 }
 
 void LocalCluster::stopIfIdle()
 {
-    if (m_inUse < 0)
+    if (!m_startedHere || m_inUse < 0) {
+        releaseInUse();
         return;
+    }
     const ExclusiveLock guard(lockFile());
     // Exclusive only when no other process holds it shared; a failed attempt leaves nothing held.
     const bool alone = guard.held() && lockRetrying(m_inUse, LOCK_EX | LOCK_NB) == 0;
-    if (alone && unused())
+    if (alone && !hasOtherClients())
         stopServer();
     releaseInUse();
 }
@@ -450,6 +370,7 @@ void LocalCluster::stop()
         const ExclusiveLock guard(lockFile());
         stopServer();
     }
+    m_startedHere = false;
     releaseInUse();
 }
 
@@ -461,6 +382,7 @@ void LocalCluster::stopServer()
     } catch (const LocalClusterError &) {
         // Stopping is best effort; a running server loses nothing.
     }
+    m_startedHere = false;
 }
 
 LocalCluster &embeddedCluster()

@@ -4,11 +4,8 @@
 // Beside `pgdata` live two lock files. `pgdata.lock` is held exclusively while a process creates,
 // starts or stops the cluster, so processes starting together end up on the one cluster the first
 // of them made. `pgdata.inuse` is held shared by every process using the cluster, so none stops it
-// under another; the last user out stops it. Each start also leaves a watcher (flock(1) waiting for
-// `pgdata.inuse`), so a server whose users were all killed stops by itself. The program deletes only
-// what it made: a cluster half-built in `pgdata.XXXXXX` by a run that was killed is removed on the
-// next start; a non-empty `pgdata` that is not a cluster is reported and left alone. One thread at a
-// time per object.
+// under another. The program never deletes what it did not make in this run: a non-empty `pgdata`
+// that is not a cluster is reported and left alone. One thread at a time per object.
 #pragma once
 
 #include <QString>
@@ -37,9 +34,6 @@ public:
     {
         // Off for throw-away clusters (tests): no fsync, no full page writes.
         bool durable = true;
-        // Off for a server that outlives the process starting it (the tests' shared cluster):
-        // no watcher, and no user stops it on the way out.
-        bool stopWhenUnused = true;
     };
 
     explicit LocalCluster(QString baseDir, Options options);
@@ -57,12 +51,13 @@ public:
     // Creates the cluster on first use and starts it unless it already runs. Idempotent.
     // From here on this process counts as a user of the cluster.
     void start();
-    // Stops the server when no other process or client uses it, whoever started it.
+    // Stops the server if this process started it and no other process or client uses it.
     void stopIfIdle();
     // Stops the server whoever uses it (test clean-up).
     void stop();
 
     bool isRunning() const;
+    bool startedHere() const { return m_startedHere; }
     QString dataDirectory() const;
     QString socketDirectory() const { return dataDirectory(); }
     QString user() const { return QStringLiteral("postgres"); }
@@ -71,29 +66,25 @@ public:
 
 private:
     QStringList asServiceUser(const QString &program, const QStringList &arguments) const;
-    QStringList toolCommand(const QString &tool, const QStringList &arguments) const;
-    QStringList holding(const QString &lockPath, bool shared, const QStringList &command) const;
-    void runCommand(QStringList command, const QString &failureMessage) const;
     void runTool(const QString &tool, const QStringList &arguments, const QString &failureMessage) const;
-    void removeHalfBuilt() const;
     void initialise();
     void writeSettings() const;
     void clearStaleLock() const;
-    void leaveWatcher() const;
-    bool unused() const;
+    bool hasOtherClients() const;
     void holdInUse();
     void releaseInUse();
     void stopServer();
 
     QString m_baseDir;
     Options m_options;
+    bool m_startedHere = false;
     int m_inUse = -1; // descriptor of pgdata.inuse while this process uses the cluster
 };
 
 // The process's embedded default, started on first use of "(local)".
 LocalCluster &embeddedCluster();
 
-// Stops the embedded default at the end of main() when this process is its last user.
+// Stops the embedded default at the end of main() when this process started it.
 class EmbeddedClusterGuard
 {
 public:

@@ -21,37 +21,6 @@ inline const QString ComputerNameUnknown = u"Unkown"_qs;
 // Reaching a server.
 inline const QString ConnectTimedOut = u"连接服务器超时。"_qs;
 inline const QString RegistryCreateFailed = u"服务器上没有帐套登记数据库 %1，创建它失败。原因：%2"_qs;
-// Server refusals explained (servererror.h); the server's own text follows for support.
-inline const QString RefusedUnknownKey = u"%1“%2”不存在。"_qs;
-inline const QString RefusedUnknownKeyNoValue = u"所填的%1不存在。"_qs;
-inline const QString RefusedStillUsed = u"%1“%2”仍被其他单据或资料使用，不能删除。"_qs;
-inline const QString RefusedDuplicate = u"%1“%2”已经存在。"_qs;
-inline const QString RefusedMissing = u"%1不能为空。"_qs;
-inline const QString RefusedNumberTooLarge = u"%1超出了能保存的范围。"_qs;
-inline const QString RefusedNumberDigits = u"%1超出了能保存的范围（整数部分最多 %2 位）。"_qs;
-inline const QString RefusedNotANumber = u"%1“%2”不是有效的数值。"_qs;
-inline const QString RefusedBadDate = u"%1“%2”不是有效的日期。"_qs;
-inline const QString RefusedTextTooLong = u"%1太长，超出了能保存的长度。"_qs;
-inline const QString RefusedUnknownColumn = u"没有字段“%1”。"_qs;
-// What a sentence names when the server names no column, by kind of refusal.
-inline const QString RefusedSomeKey = u"编号"_qs;
-inline const QString RefusedSomeRow = u"资料"_qs;
-inline const QString RefusedSomeField = u"必填项"_qs;
-inline const QString RefusedSomeNumber = u"所填数值"_qs;
-inline const QString RefusedSomeValue = u"所填内容"_qs;
-inline const QString RefusedSomeDate = u"日期"_qs;
-inline const QString RefusedSomeText = u"所填文字"_qs;
-inline const QString ServerSaid = u"服务器信息："_qs;
-inline const QString RefusedAtLine = u"第 %1 行，"_qs;
-inline const QString RefusedAtHead = u"单据表头，"_qs;
-// A connection lost while a document was saved or deleted: what the server says of it after reconnecting.
-inline const QString LostDuringSave = u"保存"_qs;
-inline const QString LostDuringDelete = u"删除"_qs;
-inline const QString LostDone = u"与服务器的连接在%1单据时中断。重新连接后查明：单据 %2 已经%1。"_qs;
-inline const QString LostNotDone = u"与服务器的连接在%1单据时中断。重新连接后查明：单据 %2 没有%1，请重新%1。"_qs;
-inline const QString LostUnknown = u"与服务器的连接在%1单据时中断，单据 %2 可能没有%1。请在连接恢复后查看该单据。"_qs;
-inline const QString ServerNotConforming
-    = u"服务器不接受 standard_conforming_strings = on 的设置，查询条件无法安全地传给它，程序不使用该服务器。"_qs;
 
 // The embedded local server.
 inline const QString LocalNoServerBinaries
@@ -75,12 +44,6 @@ inline const QString ReservedDatabaseName = u"数据库名称“%1”是系统�
 inline const QString BackupFailed = u"备份失败。原因：%1"_qs;
 inline const QString RestoreFailed = u"恢复失败，原数据库未作任何改动。原因：%1"_qs;
 inline const QString ToolMissing = u"找不到程序 %1。"_qs;
-// Why a file is not restored: it is not an account set this program made.
-inline const QString ArchiveNotOurs = u"备份文件不是本系统的帐套。%1"_qs;
-inline const QString ArchiveUnreadable = u"无法读取备份文件的目录：%1"_qs;
-inline const QString ArchiveUnknownEntry = u"其中有本系统没有的对象：%1。"_qs;
-inline const QString ArchiveNoVersion = u"其中没有帐套版本（S_Version）。"_qs;
-inline const QString ArchiveUnknownVersion = u"帐套版本 %1 不能由本程序（帐套版本 %2）恢复。"_qs;
 
 // ---- Report templates and printing ---------------------------------------------------------
 // Template manager and name prompt.
@@ -412,10 +375,6 @@ inline const QString ImportNoSheet = u"文件中没有工作表。"_qs;
 inline const QString ImportDone = u"导入了 %1 行。"_qs;
 inline const QString SheetTooLarge = u"文件过大或已损坏。"_qs;
 inline const QString SheetUnknownFormat = u"不是 Excel（.xlsx、.xls）或 CSV 文件。"_qs;
-inline const QString SheetPartTooLarge = u"工作表“%1”解压后超过 %2 MB，超出了可以导入的上限。"_qs;
-inline const QString SheetTextsTooLarge = u"文件中的文字解压后超过 %1 MB，超出了可以导入的上限。"_qs;
-inline const QString SheetCellTooLong = u"工作表“%1”第%2行 %3 列的单元格超过 %4 个字符，超出了可以导入的上限。"_qs;
-inline const QString SheetColumnCount = u"有 %1 列，而标题行有 %2 列。"_qs;
 
 // ---- The goods, client, supplier and group windows ---------------------------------------------
 inline const QString BaseImportButton = u"导入"_qs;
@@ -508,23 +467,6 @@ inline const QString BillNumberTaken = u"单据编号%1已存在！"_qs;
 inline const QString BillKindUnknown = u"未知的单据类型“%1”。"_qs;
 inline const QString BillUnitRateWrong = u"货品‘%1’ 的单位换算率设置错误！"_qs;
 inline const QString BillUnitFieldMissing = u"数据字典设置错误，没有找到Unit字段。"_qs;
-// ---- Bills: values the engine refuses, each naming where it is (%1: the head or a line) -------------
-inline const QString BillAtHead = u"表头"_qs;
-inline const QString BillAtLine = u"第 %1 行"_qs;
-inline const QString BillAtLineCS = u"第 %1 行的颜色尺码"_qs;
-inline const QString BillValueNotNumber = u"%1：%2 的值“%3”不是数字！"_qs;
-inline const QString BillValueTooManyDecimals = u"%1：%2 的值 %3 超过 %4 位小数，保存会改变它！"_qs;
-inline const QString BillValueOutOfRange = u"%1：%2 的值 %3 超出范围，绝对值须小于 %4！"_qs;
-inline const QString BillValueNotInteger = u"%1：%2 的值“%3”不是 %4 以内的整数！"_qs;
-inline const QString BillValueNotDate = u"%1：%2 的值“%3”不是日期，应写作 %4！"_qs;
-inline const QString BillValueHasNul = u"%1：%2 含有空字符（NUL），不能保存！"_qs;
-inline const QString BillColorNotInGroup = u"%1：货品‘%2’的颜色组中没有颜色 %3！"_qs;
-inline const QString BillSizeNotInGroup = u"%1：货品‘%2’的尺码组中没有尺码 %3！"_qs;
-inline const QString BillAmountMismatch = u"%1：金额 %2 与数量 × 单价 × 折扣（%3）不符！"_qs;
-inline const QString BillAmountOverflow = u"%1：数量或金额超出了能保存的范围！"_qs;
-inline const QString BillQuantityNotPositive = u"%1：数量必须大于 0！"_qs;
-inline const QString BillJsonNotObject
-    = u"JSON 格式错误：单据应为一个对象 {\"head\": {…}, \"lines\": […]}，而不是%1。"_qs;
 // ---- Bill windows ------------------------------------------------------------------------------
 inline const QString BillNothingToPrint = u"没有可打印的数据！ "_qs;
 inline const QString BillDateFarAhead = u"这张单据的日期超过当前日期七天以上,是否继续保存？"_qs;

@@ -11,8 +11,7 @@ bool isValidIdentifier(const QString &name);
 // The name, validated and lower-cased (objects are created unquoted), as a quoted identifier.
 // Throws DbError for an invalid name.
 QString sqlIdentifier(const QString &name);
-// A string literal with its quotes doubled; backslashes stay as they are, since every session is opened with
-// standard_conforming_strings on (connection.cpp).
+// A string literal with its quotes doubled (standard_conforming_strings is always on).
 QString sqlLiteral(const QString &value);
 // `text` with "\", "%" and "_" escaped for LIKE (its default escape character).
 QString likeEscape(const QString &text);

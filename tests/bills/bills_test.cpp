@@ -264,7 +264,6 @@ TEST_F(Bills, PurchaseReturnsAreBoundedByWhatWasBought)
     auto storedBuy = LoadBill(c, *findBillKind(u"Buy"_qs), buy);
     storedBuy->lines[0].row.set(u"Quantity"_qs, qint64(9));
     storedBuy->lines[0].cs[0].set(u"Quantity"_qs, qint64(9));
-    storedBuy->lines[0].row.remove(u"Amount"_qs);
     EXPECT_EQ(save("Buy", *storedBuy, buy).message, msg::BillBuyBelowReturned);
     expectReplayed();
 }

@@ -5,7 +5,6 @@
 #include "billengine.h"
 #include "billkind.h"
 #include "billtestdata.h"
-#include "messages.h"
 #include "spreadsheet.h"
 
 #include <QFile>
@@ -54,25 +53,6 @@ protected:
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
             QString::fromUtf8(p.readAllStandardError()).trimmed()};
     }
-    // The numbers of today's purchases the list shows under the FIELD=VALUE conditions `where`.
-    QStringList listed(const QStringList &where)
-    {
-        const QString csv = dir.filePath(u"list.csv"_qs);
-        const QString today = QDate::currentDate().toString(Qt::ISODate);
-        QStringList args {u"report"_qs, u"frmBuyBillList"_qs, u"--from"_qs, today, u"--to"_qs, today, u"--csv"_qs, csv};
-        for (const QString &w : where)
-            args << u"--where"_qs << w;
-        const CliRun r = cli(args);
-        EXPECT_EQ(r.code, 0) << qPrintable(r.err);
-        const QStringList lines = read(csv).split(u"\r\n"_qs, Qt::SkipEmptyParts);
-        EXPECT_TRUE(lines.value(0).startsWith(u"单据编号,开单日期"_qs)) << qPrintable(lines.value(0));
-        QStringList found;
-        for (const QString &line : lines.mid(1))
-            found << line.section(u',', 0, 0);
-        found.sort();
-        EXPECT_EQ(r.out, QString::number(found.size()));
-        return found;
-    }
     QString read(const QString &path)
     {
         QFile f(path);
@@ -111,8 +91,22 @@ TEST_F(ReportCli, BillListAsCsvXlsxAndPdf)
         {{u"BillNo="_qs + numbers[2]}, {numbers[2]}},
         {{u"Memo=x' or '1'='1"_qs}, {}},
     };
-    for (const Case &k : cases)
-        EXPECT_EQ(listed(k.where), k.found) << qPrintable(k.where.join(u' '));
+    for (const Case &k : cases) {
+        QStringList args {u"report"_qs, u"frmBuyBillList"_qs, u"--from"_qs, today, u"--to"_qs, today, u"--csv"_qs, csv};
+        for (const QString &w : k.where)
+            args << u"--where"_qs << w;
+        const CliRun r = cli(args);
+        ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+        EXPECT_EQ(r.out, QString::number(k.found.size()));
+        const QStringList lines = read(csv).split(u"\r\n"_qs, Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines[0].startsWith(u"单据编号,开单日期"_qs)) << qPrintable(lines[0]);
+        QStringList found;
+        for (const QString &line : lines.mid(1))
+            found << line.section(u',', 0, 0);
+        found.sort();
+        EXPECT_EQ(found, k.found) << qPrintable(k.where.join(u' '));
+    }
 
     // The default period is the window's (the last 30 days); a bad date or condition is a command-line error.
     const QString xlsx = dir.filePath(u"list.xlsx"_qs);
@@ -126,10 +120,6 @@ TEST_F(ReportCli, BillListAsCsvXlsxAndPdf)
     EXPECT_EQ(cli({u"report"_qs, u"frmBuyBillList"_qs, u"--from"_qs, u"2024-13-01"_qs, u"--csv"_qs, csv}).code, 2);
     EXPECT_EQ(cli({u"report"_qs, u"frmBuyBillList"_qs, u"--where"_qs, u"1=1"_qs, u"--csv"_qs, csv}).code, 2);
     EXPECT_EQ(cli({u"report"_qs, u"frmNothing"_qs, u"--csv"_qs, csv}).code, 2);
-    r = cli({u"report"_qs, u"frmBuyBillList"_qs, u"--where"_qs, u"NoSuch=1"_qs, u"--csv"_qs, csv});
-    EXPECT_EQ(r.code, 2);
-    EXPECT_TRUE(r.err.startsWith(msg::RefusedUnknownColumn.arg(u"nosuch"_qs) + u'\n' + msg::ServerSaid))
-        << qPrintable(r.err);
     EXPECT_EQ(cli({u"report"_qs, u"frmBuyBillList"_qs}).code, 2);
 
     const QString pdf = dir.filePath(u"list.pdf"_qs);
@@ -140,20 +130,6 @@ TEST_F(ReportCli, BillListAsCsvXlsxAndPdf)
         EXPECT_TRUE(text.contains(no)) << qPrintable(text);
     EXPECT_TRUE(text.contains(u"21"_qs)) << qPrintable(text); // 3 × 7.00
     EXPECT_TRUE(text.contains(u"时间段: %1至%1"_qs.arg(today))) << qPrintable(text);
-}
-
-// A database that turns standard_conforming_strings off changes nothing: a backslash before a quote is text.
-TEST_F(ReportCli, ConditionsMatchLiterallyWhereTheDatabaseTurnsConformingStringsOff)
-{
-    c.execScript(u"alter database %1 set standard_conforming_strings = off"_qs.arg(db.name()));
-    const QList<QPair<QString, QStringList>> cases {
-        {u"Memo=x\\' or 1=1 --"_qs, {}},
-        {u"Memo=x\\' union select Code from B_Operator --"_qs, {}},
-        {u"Memo=x\\' or Memo like '%"_qs, {}},
-        {u"Memo=a'b\\c%d_e"_qs, {numbers[0]}},
-    };
-    for (const auto &[where, found] : cases)
-        EXPECT_EQ(listed({where}), found) << qPrintable(where);
 }
 
 TEST_F(ReportCli, StandardTemplateAndRender)

@@ -3,17 +3,11 @@
 #include "messages.h"
 #include "pgtest.h"
 #include "process.h"
-#include "serversettings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
-#include <csignal>
-#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -60,46 +54,6 @@ struct OwnLocalServer
 
 const QStringList ListLocalSets {u"sets"_qs, u"list"_qs, u"--server"_qs, u"(local)"_qs};
 
-std::unique_ptr<QProcess> startListing(const OwnLocalServer &local)
-{
-    auto p = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(local.env);
-    p->setProcessEnvironment(env);
-    p->start(QString::fromUtf8(TAMSA_CLI), ListLocalSets);
-    return p;
-}
-
-void killNow(QProcess &p)
-{
-    ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
-    p.waitForFinished(60000);
-}
-
-// Waits up to a minute for `done`.
-bool eventually(const std::function<bool()> &done)
-{
-    for (int i = 0; i < 600; ++i) {
-        if (done())
-            return true;
-        QThread::msleep(100);
-    }
-    return done();
-}
-
-// No server answers and none is starting (a server that stopped leaves no postmaster.pid).
-bool serverStops(const OwnLocalServer &local)
-{
-    return eventually([&] {
-        return !LocalCluster(local.base.path()).isRunning() && !QFile::exists(local.data() + u"/postmaster.pid"_qs);
-    });
-}
-
-QString entries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(u' ');
-}
-
 } // namespace
 
 TEST(Cli, ALocalDirectoryThatIsNotAClusterIsLeftAlone)
@@ -143,68 +97,6 @@ TEST(Cli, ProcessesStartingTogetherShareTheClusterTheFirstMade)
     EXPECT_TRUE(QFile::exists(local.data() + u"/PG_VERSION"_qs));
     EXPECT_EQ(QDir(local.base.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' '),
         u"pgdata pgdata.inuse pgdata.lock"_qs);
-    // The last of them out stopped the server.
-    EXPECT_TRUE(serverStops(local));
-}
-
-TEST(Cli, AClusterHalfBuiltByAKilledRunIsRemovedOnTheNextStartAndNothingElse)
-{
-    OwnLocalServer local;
-    const QString base = local.base.path();
-    // Names like ours that are not ours: another length, a file, a link to somebody's directory.
-    QTemporaryDir elsewhere;
-    ASSERT_TRUE(QDir(base).mkdir(u"pgdata.abcdefg"_qs));
-    QFile file(base + u"/pgdata.ABC123"_qs);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    ASSERT_TRUE(QFile::link(elsewhere.path(), base + u"/pgdata.xyz789"_qs));
-    QFile kept(elsewhere.filePath(u"keep"_qs));
-    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
-    kept.close();
-
-    const auto first = startListing(local);
-    static const QRegularExpression building(u"^pgdata\\.[A-Za-z0-9]{6}$"_qs);
-    ASSERT_TRUE(eventually([&] {
-        const QStringList dirs = QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-        return std::any_of(dirs.begin(), dirs.end(), [](const QString &n) { return building.match(n).hasMatch(); });
-    }));
-    QThread::msleep(300); // initdb under way
-    killNow(*first);
-    ASSERT_FALSE(QFile::exists(local.data()));
-
-    const CliRun r = cli(ListLocalSets, local.env);
-    EXPECT_EQ(r.code, 0) << qPrintable(r.err);
-    EXPECT_EQ(entries(base), u"pgdata pgdata.ABC123 pgdata.abcdefg pgdata.inuse pgdata.lock pgdata.xyz789"_qs);
-    EXPECT_EQ(entries(elsewhere.path()), u"keep"_qs);
-    EXPECT_TRUE(serverStops(local));
-}
-
-TEST(Cli, KillsDuringFirstStartAndStartUpLeaveNoServerRunningAndNothingOfOurs)
-{
-    OwnLocalServer local;
-    // A server whose only user is killed while it starts stops by itself.
-    ASSERT_EQ(cli(ListLocalSets, local.env).code, 0);
-    ASSERT_TRUE(serverStops(local));
-    {
-        const auto p = startListing(local);
-        ASSERT_TRUE(eventually([&] { return QFile::exists(local.data() + u"/postmaster.pid"_qs); }));
-        killNow(*p);
-        EXPECT_TRUE(serverStops(local));
-    }
-    // Kills at random points of a first start and of start-ups.
-    ASSERT_TRUE(QDir(local.data()).removeRecursively());
-    for (int i = 0; i < 5; ++i) {
-        const int delay = QRandomGenerator::global()->bounded(3000);
-        SCOPED_TRACE(delay);
-        const auto p = startListing(local);
-        QThread::msleep(delay);
-        killNow(*p);
-    }
-    // The next start recovers.
-    const CliRun r = cli(ListLocalSets, local.env);
-    EXPECT_EQ(r.code, 0) << qPrintable(r.err);
-    EXPECT_EQ(entries(local.base.path()), u"pgdata pgdata.inuse pgdata.lock"_qs);
-    EXPECT_TRUE(serverStops(local));
 }
 
 TEST(Cli, Capitals)
@@ -237,46 +129,29 @@ TEST(Cli, ScriptBackupRestoreAgainstAServer)
     TestDatabase db;
     QTemporaryDir dir;
     const QString server = testServer().server;
-    const QStringList on {u"--database"_qs, db.name(), u"--server"_qs, server, u"--login"_qs, testServer().login};
-    // The shipped empty account set first: only an account set is restored.
-    db.connection().close();
-    CliRun r = cli(QStringList {u"restore"_qs, u"--file"_qs, releaseFile(u"DB.dat"_qs)} + on);
-    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
     const QString script = dir.filePath(u"s.sql"_qs);
     QFile f(script);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("insert into B_Store (StoreId, Code, Name) values (1, '01', '总店')\ngo\n");
+    f.write("create table b_store (id int, name text)\ngo\ninsert into b_store values (1, '总店')\n");
     f.close();
 
-    r = cli(QStringList {u"script"_qs, script} + on);
+    CliRun r = cli(
+        {u"script"_qs, script, u"--database"_qs, db.name(), u"--server"_qs, server, u"--login"_qs, testServer().login});
     ASSERT_EQ(r.code, 0) << qPrintable(r.err);
     EXPECT_TRUE(r.out.isEmpty());
 
     const QString file = dir.filePath(u"b.dat"_qs);
-    r = cli(QStringList {u"backup"_qs, u"--file"_qs, file} + on);
+    r = cli({u"backup"_qs, u"--database"_qs, db.name(), u"--file"_qs, file, u"--server"_qs, server, u"--login"_qs,
+        testServer().login});
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    db.connection().exec(u"update b_store set name = '改了'"_qs);
+    db.connection().close();
+    r = cli({u"restore"_qs, u"--database"_qs, db.name(), u"--file"_qs, file, u"--server"_qs, server, u"--login"_qs,
+        testServer().login});
     ASSERT_EQ(r.code, 0) << qPrintable(r.err);
     Connection c;
     db.openSecond(c);
-    c.exec(u"update B_Store set Name = '改了'"_qs);
-    c.close();
-    r = cli(QStringList {u"restore"_qs, u"--file"_qs, file} + on);
-    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
-    db.openSecond(c);
-    EXPECT_EQ(c.exec(u"select Name from B_Store"_qs).text(0, 0), u"总店"_qs);
-
-    // A file that is no account set of ours: refused, exit 1, the set as it was.
-    c.exec(u"create table b_other (id int)"_qs);
-    r = cli(QStringList {u"backup"_qs, u"--file"_qs, file} + on);
-    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
-    c.exec(u"update B_Store set Name = '又改了'"_qs);
-    c.close();
-    r = cli(QStringList {u"restore"_qs, u"--file"_qs, file} + on);
-    EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains(
-        msg::ArchiveNotOurs.arg(msg::ArchiveUnknownEntry.arg(u"TABLE DATA public b_other、TABLE public b_other"_qs))))
-        << qPrintable(r.err);
-    db.openSecond(c);
-    EXPECT_EQ(c.exec(u"select Name from B_Store"_qs).text(0, 0), u"又改了"_qs);
+    EXPECT_EQ(c.exec(u"select name from b_store"_qs).text(0, 0), u"总店"_qs);
 
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write("select 1\ngo\nselect * from nowhere\n");

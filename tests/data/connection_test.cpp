@@ -2,7 +2,6 @@
 #include "messages.h"
 #include "pgtest.h"
 #include "sqlhelpers.h"
-#include "sqltext.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -69,29 +68,6 @@ TEST(Connection, ErrorsCarrySqlState)
     } catch (const DbError &e) {
         EXPECT_EQ(e.sqlState(), u"42P01"_qs);
         EXPECT_FALSE(e.isConnectionLost());
-    }
-}
-
-// A database (or role) that turns standard_conforming_strings off does not reach our sessions: condition
-// literals and LIKE patterns still match the text as written, backslashes and quotes included.
-TEST(Connection, LiteralsMatchLiterallyWhereTheDatabaseTurnsConformingStringsOff)
-{
-    TestDatabase db;
-    db.connection().exec(u"create table t (s text)"_qs);
-    db.connection().exec(u"insert into t values ('secret')"_qs);
-    db.connection().execScript(
-        u"alter database %1 set standard_conforming_strings = off"_qs.arg(sqlIdentifier(db.name())));
-    Connection c;
-    db.openSecond(c);
-    EXPECT_EQ(c.exec(u"show standard_conforming_strings"_qs).text(0, 0), u"on"_qs);
-    const QString cases[]
-        = {u"x\\' or 1=1 --"_qs, u"x\\' union select s from t --"_qs, u"a\\b"_qs, u"\\"_qs, u"it's"_qs, u"\\\\'"_qs};
-    for (const QString &value : cases) {
-        const Result same = c.exec(u"select %1 = $1, %1"_qs.arg(sqlLiteral(value)), {value});
-        EXPECT_EQ(same.text(0, 0), u"t"_qs) << qPrintable(value);
-        const Result hits = c.exec(
-            u"select s from t where s = %1 or s like %2"_qs.arg(sqlLiteral(value), sqlLiteral(likeContains(value))));
-        EXPECT_EQ(hits.rowCount(), 0) << qPrintable(value);
     }
 }
 

@@ -42,10 +42,7 @@ void writeXlsx(const QString &path, const QString &sheetName, const Rows &rows)
 QByteArray csvText(const Rows &rows)
 {
     QString text;
-    for (QStringList row : rows) {
-        // Every row as wide as the headers, as spreadsheet programs write them.
-        while (row.size() < rows.first().size())
-            row << QString();
+    for (const QStringList &row : rows) {
         QStringList cells;
         for (QString cell : row)
             cells << (cell.contains(u',') || cell.contains(u'"') || cell.contains(u'\n')
@@ -351,8 +348,6 @@ TEST(MasterCli, ImportAndMaskedExport)
 
     f.c().exec(
         u"insert into B_Operator (OperatorId, Code, Name, Password, SysManager) values (2, '02', '店员', '', 0)"_qs);
-    // The goods list opens with its base right; the cost price needs "CPrice" besides.
-    f.c().exec(u"insert into S_UserRight (UserCode, ModuleCode, RightCode) values ('02', 'frmGoods', '01')"_qs);
     for (const auto &[op, masked] : {std::pair {u"01"_qs, false}, std::pair {u"02"_qs, true}}) {
         const QString out = f.dir.filePath(u"list-"_qs + op); // ".xlsx" is added
         r = cli({u"export"_qs, u"frmGoods"_qs, u"--xlsx"_qs, out, u"--operator"_qs, op}, f.db.name());

@@ -16,7 +16,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString &dir = args[2];
-    tamsa::LocalCluster cluster(dir, {.durable = false, .stopWhenUnused = false});
+    tamsa::LocalCluster cluster(dir, {.durable = false});
     try {
         cluster.stop();
         QDir(dir).removeRecursively();

@@ -1,7 +1,5 @@
 #include "bill.h"
 
-#include "messages.h"
-
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -165,10 +163,9 @@ std::optional<SqlValue> valueOf(const QJsonValue &v)
         const auto d = Decimal::parse(s.mid(1));
         if (!d)
             return std::nullopt;
-        // An integer beyond 64 bits stays a decimal, so the column check sees it as given.
-        bool fits = false;
-        const qint64 i = d->scale() == 0 ? s.mid(1).toLongLong(&fits) : 0;
-        return fits ? SqlValue(i) : SqlValue(*d);
+        if (d->scale() == 0)
+            return SqlValue(toInt(*d));
+        return SqlValue(*d);
     }
     default:
         return std::nullopt;
@@ -195,24 +192,19 @@ bool rowOf(const QJsonValue &v, Row &row, const QString &skip, QString *error)
     return true;
 }
 
-// Every character as it is (those beyond the Basic Multilingual Plane too, as their UTF-8); quotes, backslashes
-// and control characters escaped.
 QByteArray quoted(const QString &s)
 {
     QByteArray out = "\"";
-    qsizetype run = 0; // start of the characters not yet copied
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c != u'"' && c != u'\\' && c >= 0x20)
-            continue;
-        out += QStringView(s).mid(run, i - run).toUtf8();
-        if (c < 0x20)
-            out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QChar(u'0')).toLatin1();
-        else
-            out += QByteArray("\\") + char(c);
-        run = i + 1;
+    for (const QChar c : s) {
+        if (c == u'"' || c == u'\\') {
+            out += '\\';
+            out += char(c.unicode());
+        } else if (c.unicode() < 0x20) {
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0')).toLatin1();
+        } else {
+            out += QString(c).toUtf8();
+        }
     }
-    out += QStringView(s).mid(run).toUtf8();
     return out + '"';
 }
 
@@ -254,12 +246,8 @@ std::optional<Bill> billFromJson(const QByteArray &json, QString *error)
 {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(quoteNumbers(json), &parseError);
-    if (doc.isNull()) {
+    if (doc.isNull() || !doc.isObject()) {
         *error = u"JSON 格式错误：%1"_qs.arg(parseError.errorString());
-        return std::nullopt;
-    }
-    if (!doc.isObject()) {
-        *error = msg::BillJsonNotObject.arg(doc.isArray() ? u"一个数组"_qs : u"一个单独的值"_qs);
         return std::nullopt;
     }
     const QJsonObject root = doc.object();

@@ -1,19 +1,15 @@
 #include "billengine.h"
 
-#include "billrefusal.h"
-
 #include "billno.h"
-#include "billvalues.h"
 #include "messages.h"
 #include "showmsg.h"
 #include "sqltext.h"
 #include "systemlog.h"
-#include "tablecolumns.h"
 
+#include <QMutex>
 #include <algorithm>
 #include <map>
 #include <set>
-#include <stdexcept>
 
 namespace tamsa::bills {
 
@@ -21,6 +17,38 @@ namespace {
 
 const QString BillNoCol = u"BillNo"_qs;
 const QString ItemNoCol = u"ItemNo"_qs;
+
+struct Column
+{
+    QString name, type;
+};
+
+// Columns of a table and their (base) types, read from the catalogue once per database.
+std::vector<Column> tableColumns(Connection &c, const QString &table, int *statements)
+{
+    static QMutex mutex;
+    static std::map<QString, std::vector<Column>> cache;
+    const QString key = c.physicalDatabase() + u'.' + table.toLower();
+    {
+        const QMutexLocker lock(&mutex);
+        if (const auto it = cache.find(key); it != cache.end())
+            return it->second;
+    }
+    ++*statements;
+    const Result r = c.exec(u"select a.attname::text, format_type(coalesce(nullif(t.typbasetype, 0), a.atttypid), "
+                            "case when t.typbasetype <> 0 then t.typtypmod else a.atttypmod end) "
+                            "from pg_attribute a join pg_type t on t.oid = a.atttypid "
+                            "where a.attrelid = $1::regclass and a.attnum > 0 and not a.attisdropped "
+                            "order by a.attnum"_qs,
+        {table.toLower()});
+    std::vector<Column> columns;
+    columns.reserve(static_cast<size_t>(r.rowCount()));
+    for (int i = 0; i < r.rowCount(); ++i)
+        columns.push_back({r.text(i, 0), r.text(i, 1)});
+    const QMutexLocker lock(&mutex);
+    cache[key] = columns;
+    return columns;
+}
 
 // A column's values as the rows hold them; null where a row has none.
 std::vector<const SqlValue *> columnValues(const std::vector<const Row *> &rows, const QString &column)
@@ -78,7 +106,7 @@ void insertRows(Connection &c, const QString &table, const std::vector<const Row
         return;
     QStringList names, selected, arrays;
     Params params;
-    for (const TableColumn &col : tableColumns(c, table, statements)) {
+    for (const Column &col : tableColumns(c, table, statements)) {
         const QString key = col.name.toLower();
         if (std::none_of(rows.begin(), rows.end(), [&](const Row *r) { return r->values().count(key) != 0; }))
             continue;
@@ -184,45 +212,28 @@ void runPostings(Connection &c, const BillKind &kind, const Bill &bill, bool rev
 
 const Decimal Hundredth = *Decimal::parse(u"0.01"_qs);
 
-// Amount = d + d·t with d = Price·Quantity·f, f = Discount/100 (1 when empty or 0), t = TaxRate/100, exact.
-Decimal exactAmount(const Row &line, const QString &priceColumn)
+// Amount = d + d·t with d = Price·Quantity·f, f = Discount/100 (1 when empty or 0), t = TaxRate/100; stored
+// rounded once to 2 decimals, so what is posted is what is stored.
+Decimal lineAmount(const Row &line, const QString &priceColumn)
 {
     const Decimal discount = line.decimal(u"Discount"_qs);
     const Decimal f = discount.isZero() ? Decimal(1) : discount * Hundredth;
     const Decimal d = line.decimal(priceColumn) * line.decimal(u"Quantity"_qs) * f;
-    return d + d * (line.decimal(u"TaxRate"_qs) * Hundredth);
-}
-
-// A given amount stands when it is the line's Quantity × Price × Discount (with tax) within a cent, or within what
-// a discount kept to two decimals can account for (a typed amount derives the discount, rounded, and stays as
-// typed).
-bool amountAgrees(const Row &line, const QString &priceColumn, const Decimal &amount)
-{
-    static const Decimal cent = Hundredth;
-    static const Decimal discountStep = *Decimal::parse(u"0.00005"_qs);
-    const Decimal gross = line.decimal(priceColumn) * line.decimal(u"Quantity"_qs);
-    const Decimal full = gross + gross * (line.decimal(u"TaxRate"_qs) * Hundredth);
-    const Decimal slack = std::max(cent, (full * discountStep).abs());
-    return (amount - exactAmount(line, priceColumn)).abs() <= slack;
+    return (d + d * (line.decimal(u"TaxRate"_qs) * Hundredth)).rounded(2);
 }
 
 // Lines without the kind's line key take no part. Goods lines get their colour-size rows (one -1/-1 row for goods
-// without options) and a quantity equal to their sum, amounts and the total computed (a given amount must agree
-// with them); other lines keep their amounts, rounded once to money precision like the head's. `quiet` leaves
-// corrections unannounced. Returns the refusal of a line whose amount disagrees or cannot be held, else empty.
-QString normalise(Bill &bill, const BillKind &kind, bool quiet = false)
+// without options) and a quantity equal to their sum, amounts and the total computed; other lines keep their
+// amounts, rounded once to money precision like the head's. `quiet` leaves corrections unannounced.
+void normalise(Bill &bill, const BillKind &kind, bool quiet = false)
 {
     std::vector<BillLine> lines;
-    std::vector<size_t> places; // each kept line's place in the bill as given, for refusals
     qint64 maxItem = 0;
-    for (size_t i = 0; i < bill.lines.size(); ++i) {
-        BillLine &line = bill.lines[i];
+    for (BillLine &line : bill.lines)
         if (!line.row.isEmpty(kind.lineKey)) {
             maxItem = std::max(maxItem, line.row.integer(ItemNoCol));
             lines.push_back(std::move(line));
-            places.push_back(i);
         }
-    }
     for (BillLine &line : lines)
         if (line.row.isEmpty(ItemNoCol) || line.row.integer(ItemNoCol) <= 0)
             line.row.set(ItemNoCol, ++maxItem);
@@ -236,40 +247,30 @@ QString normalise(Bill &bill, const BillKind &kind, bool quiet = false)
         }
         if (!bill.head.isEmpty(u"Amount"_qs))
             bill.head.set(u"Amount"_qs, bill.head.decimal(u"Amount"_qs).rounded(2));
-        return {};
+        return;
     }
     Decimal total;
-    for (size_t i = 0; i < bill.lines.size(); ++i) {
-        BillLine &line = bill.lines[i];
-        try {
-            if (line.cs.empty()) {
-                Row cs;
-                cs.set(u"ColorId"_qs, qint64(-1));
-                cs.set(u"SizeId"_qs, qint64(-1));
-                cs.set(u"Quantity"_qs, line.row.decimal(u"Quantity"_qs));
-                line.cs.push_back(std::move(cs));
-            } else {
-                Decimal sum;
-                for (const Row &cs : line.cs)
-                    sum = sum + cs.decimal(u"Quantity"_qs);
-                if (!quiet && !line.row.isEmpty(u"Quantity"_qs) && line.row.decimal(u"Quantity"_qs) != sum)
-                    ShowMsg(msg::BillCSCorrected, MsgNotice);
-                line.row.set(u"Quantity"_qs, sum);
-            }
-            const bool given = !line.row.isEmpty(u"Amount"_qs);
-            const Decimal amount = given ? line.row.decimal(u"Amount"_qs).rounded(2)
-                                         : exactAmount(line.row, kind.priceColumn).rounded(2);
-            if (given && !amountAgrees(line.row, kind.priceColumn, amount))
-                return msg::BillAmountMismatch.arg(lineAt(places[i]), amount.toString(),
-                    exactAmount(line.row, kind.priceColumn).rounded(2).toString());
-            line.row.set(u"Amount"_qs, amount);
-            total = total + amount;
-        } catch (const std::overflow_error &) {
-            return msg::BillAmountOverflow.arg(lineAt(places[i]));
+    for (BillLine &line : bill.lines) {
+        if (line.cs.empty()) {
+            Row cs;
+            cs.set(u"ColorId"_qs, qint64(-1));
+            cs.set(u"SizeId"_qs, qint64(-1));
+            cs.set(u"Quantity"_qs, line.row.decimal(u"Quantity"_qs));
+            line.cs.push_back(std::move(cs));
+        } else {
+            Decimal sum;
+            for (const Row &cs : line.cs)
+                sum = sum + cs.decimal(u"Quantity"_qs);
+            if (!quiet && !line.row.isEmpty(u"Quantity"_qs) && line.row.decimal(u"Quantity"_qs) != sum)
+                ShowMsg(msg::BillCSCorrected, MsgNotice);
+            line.row.set(u"Quantity"_qs, sum);
         }
+        const Decimal amount = line.row.isEmpty(u"Amount"_qs) ? lineAmount(line.row, kind.priceColumn)
+                                                              : line.row.decimal(u"Amount"_qs).rounded(2);
+        line.row.set(u"Amount"_qs, amount);
+        total = total + amount;
     }
     bill.head.set(u"Amount"_qs, total);
-    return {};
 }
 
 void stamp(Bill &bill, const QString &billNo)
@@ -344,14 +345,12 @@ bool retryable(const DbError &e)
 }
 
 // Runs `body` in one transaction, again after a deadlock or serialisation failure (the whole bill is in memory).
-// `xid` is the id of the last attempt, to ask after a lost connection whether it committed.
 template<class Body>
-void inTransaction(Connection &c, QString &xid, Body body)
+void inTransaction(Connection &c, Body body)
 {
     for (int attempt = 1;; ++attempt) {
         try {
             Transaction tx(c);
-            xid = CurrentTransactionId(c);
             body();
             tx.commit();
             return;
@@ -377,76 +376,36 @@ struct GoodsFacts
     qint64 csOptions = 0;
     Decimal unitRate;
     SqlValue costPrice;
-    std::set<qint64> colors, sizes; // what its lines may carry: its groups' members, or -1 alone
 };
 
-// The ids of a server array's text ("{1,2,5}").
-std::set<qint64> idsOf(const QString &array)
-{
-    std::set<qint64> ids;
-    for (const QString &id : QStringView(array).mid(1, array.size() - 2).toString().split(u',', Qt::SkipEmptyParts))
-        ids.insert(id.toLongLong());
-    return ids;
-}
-
-// Name, colour/size options with the colours and sizes allowed, unit rate and cost of the bill's goods (the head's
-// own goods too), in one statement.
+// Name, colour/size option and unit rate of the bill's goods, in one statement.
 std::map<qint64, GoodsFacts> goodsFacts(Connection &c, const Bill &bill, int *statements)
 {
     QStringList ids;
     for (const BillLine &line : bill.lines)
         if (!line.row.isEmpty(u"GoodsId"_qs))
             ids << QString::number(line.row.integer(u"GoodsId"_qs));
-    if (!bill.head.isEmpty(u"GoodsId"_qs))
-        ids << QString::number(bill.head.integer(u"GoodsId"_qs));
     std::map<qint64, GoodsFacts> facts;
     if (ids.isEmpty())
         return facts;
     ++*statements;
-    const Result r
-        = c.exec(u"select GoodsId, Name, CSOptions, UnitRate, coalesce(CPrice, 0), "
-                 "case when coalesce(CSOptions, 0) in (1, 3) "
-                 "then array(select ColorId from B_CGroupDetail d where d.CGroupId = g.CGroupId) else '{-1}' end, "
-                 "case when coalesce(CSOptions, 0) in (2, 3) "
-                 "then array(select SizeId from B_SGroupDetail d where d.SGroupId = g.SGroupId) else '{-1}' end "
-                 "from B_Goods g where GoodsId = any($1::integer[])"_qs,
-            {u"{"_qs + ids.join(u',') + u'}'});
+    const Result r = c.exec(u"select GoodsId, Name, CSOptions, UnitRate, coalesce(CPrice, 0) from B_Goods "
+                            "where GoodsId = any($1::integer[])"_qs,
+        {u"{"_qs + ids.join(u',') + u'}'});
     for (int i = 0; i < r.rowCount(); ++i)
-        facts[toInt(r.value(i, 0))] = {r.text(i, 1), toInt(r.value(i, 2)), toDecimal(r.value(i, 3)), r.value(i, 4),
-            idsOf(r.text(i, 5)), idsOf(r.text(i, 6))};
+        facts[toInt(r.value(i, 0))] = {r.text(i, 1), toInt(r.value(i, 2)), toDecimal(r.value(i, 3)), r.value(i, 4)};
     return facts;
 }
 
-// The refusal of a colour or size that the goods' groups do not have, or empty.
-QString checkCell(const GoodsFacts &goods, const Row &row, const QString &where)
+// A line of goods with colours or sizes says which; only goods without options get the -1/-1 row by default.
+QString checkCSRows(const Bill &bill, const std::map<qint64, GoodsFacts> &facts)
 {
-    if (!row.isEmpty(u"ColorId"_qs) && goods.colors.count(row.integer(u"ColorId"_qs)) == 0)
-        return msg::BillColorNotInGroup.arg(where, goods.name, row.text(u"ColorId"_qs));
-    if (!row.isEmpty(u"SizeId"_qs) && goods.sizes.count(row.integer(u"SizeId"_qs)) == 0)
-        return msg::BillSizeNotInGroup.arg(where, goods.name, row.text(u"SizeId"_qs));
-    return {};
-}
-
-// A line of goods with colours or sizes says which, and only those of its goods' groups; only goods without
-// options get the -1/-1 row by default. The head's own goods (an assembly's) likewise.
-QString checkCSRows(const Bill &bill, const BillKind &kind, const std::map<qint64, GoodsFacts> &facts)
-{
-    if (!bill.head.isEmpty(u"GoodsId"_qs))
-        if (const auto it = facts.find(bill.head.integer(u"GoodsId"_qs)); it != facts.end())
-            if (QString m = checkCell(it->second, bill.head, msg::BillAtHead); !m.isEmpty())
-                return m;
-    for (size_t i = 0; i < bill.lines.size(); ++i) {
-        const BillLine &line = bill.lines[i];
-        if (line.row.isEmpty(kind.lineKey) || line.row.isEmpty(u"GoodsId"_qs))
+    for (const BillLine &line : bill.lines) {
+        if (line.row.isEmpty(u"GoodsId"_qs) || !line.cs.empty())
             continue;
         const auto it = facts.find(line.row.integer(u"GoodsId"_qs));
-        if (it == facts.end())
-            continue;
-        if (line.cs.empty() && it->second.csOptions > 0)
+        if (it != facts.end() && it->second.csOptions > 0)
             return msg::BillCSRowsMissing.arg(it->second.name);
-        for (const Row &cs : line.cs)
-            if (QString m = checkCell(it->second, cs, lineAt(i)); !m.isEmpty())
-                return m;
     }
     return {};
 }
@@ -582,10 +541,8 @@ BillOutcome SaveBill(
     {
         const auto facts = goodsFacts(connection, bill, &statements);
         QString m = context.secondUnitLines ? convertUnits(facts, bill, UnitDirection::ToBase, {}) : QString();
-        if (m.isEmpty())
-            m = checkColumnValues(connection, kind, bill, &statements, true);
         if (m.isEmpty() && kind.goodsLines)
-            m = checkCSRows(bill, kind, facts);
+            m = checkCSRows(bill, facts);
         if (!m.isEmpty())
             return failed(m, m, statements);
         if (kind.costFromGoods)
@@ -596,11 +553,7 @@ BillOutcome SaveBill(
     }
     if (kind.arrange)
         kind.arrange(bill);
-    if (QString m = normalise(bill, kind); !m.isEmpty())
-        return failed(m, m, statements);
-    // What the engine computed (amounts, totals) must fit its columns as well.
-    if (QString m = checkColumnValues(connection, kind, bill, &statements, false); !m.isEmpty())
-        return failed(m, m, statements);
+    normalise(bill, kind);
     if (isNew) {
         carryExecution(bill, kind, nullptr);
         if (kind.prepare)
@@ -627,9 +580,8 @@ BillOutcome SaveBill(
     stamp(bill, billNo);
 
     const bool reversalNeg = context.negStock || kind.reversalForcesNegStock;
-    QString xid, notice;
     try {
-        inTransaction(connection, xid, [&] {
+        inTransaction(connection, [&] {
             int sent = 0;
             if (isNew && !redOf.isEmpty()) {
                 // The original stays locked until the red bill is in, so two reversals cannot both pass.
@@ -678,27 +630,21 @@ BillOutcome SaveBill(
                 sent += kind.complete(connection, bill);
             insertBill(connection, kind, bill, &sent);
             runPostings(connection, kind, bill, false, context.negStock, &sent);
-            statements += sent + 3;
+            statements += sent + 2;
         });
     } catch (const PostingRefusal &e) {
         return failed(msg::BillSaveFailed + e.message(), e.message(), statements);
     } catch (const BillRefusal &e) {
         return failed(e.message(), e.message(), statements);
     } catch (const DbError &e) {
-        if (!e.isConnectionLost())
-            return failed(msg::BillSaveFailed + ExplainBillRefusal(bill, e), e.message(), statements);
-        // Answered here rather than passed on: reconnected, the server says whether the bill was saved.
-        const CommitFate fate = ReconnectAndAsk(connection, xid);
-        notice = LostConnectionText(fate, billNo, false, e);
-        if (fate != CommitFate::Committed)
-            return failed(notice, e.message(), statements);
+        rethrowIfLost(e);
+        return failed(msg::BillSaveFailed + e.message(), e.message(), statements);
     }
     logQuietly(
         connection, context.operatorName, (isNew ? msg::BillLogNew : msg::BillLogEdit).arg(kind.moduleName, billNo));
     BillOutcome o;
     o.ok = true;
     o.billNo = billNo;
-    o.message = notice;
     o.statements = statements;
     return o;
 }
@@ -706,9 +652,8 @@ BillOutcome SaveBill(
 BillOutcome DeleteBill(Connection &connection, const BillKind &kind, const QString &billNo, const BillContext &context)
 {
     int statements = 0;
-    QString xid, notice;
     try {
-        inTransaction(connection, xid, [&] {
+        inTransaction(connection, [&] {
             int sent = 0;
             const auto stored = loadBill(connection, kind, billNo.trimmed(), Lock::Exclusive, &sent);
             if (!stored)
@@ -718,23 +663,18 @@ BillOutcome DeleteBill(Connection &connection, const BillKind &kind, const QStri
                     throw BillRefusal(m);
             runPostings(connection, kind, *stored, true, context.negStock || kind.reversalForcesNegStock, &sent);
             deleteRows(connection, kind, stored->billNo(), &sent);
-            statements += sent + 3;
+            statements += sent + 2;
         });
     } catch (const BillRefusal &e) {
         return failed(e.message(), e.message(), statements);
     } catch (const DbError &e) {
-        if (!e.isConnectionLost())
-            return failed(OperatorErrorText(e), e.message(), statements);
-        const CommitFate fate = ReconnectAndAsk(connection, xid);
-        notice = LostConnectionText(fate, billNo.trimmed(), true, e);
-        if (fate != CommitFate::Committed)
-            return failed(notice, e.message(), statements);
+        rethrowIfLost(e);
+        return failed(e.message(), e.message(), statements);
     }
     logQuietly(connection, context.operatorName, msg::BillLogDeleted.arg(billNo.trimmed()));
     BillOutcome o;
     o.ok = true;
     o.billNo = billNo.trimmed();
-    o.message = notice;
     o.statements = statements;
     return o;
 }

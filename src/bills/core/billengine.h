@@ -46,7 +46,7 @@ struct BillOutcome
 {
     bool ok = false;
     QString billNo;
-    QString message; // the text the operator is shown when not ok; when ok, a notice (saved after a lost connection)
+    QString message; // the text the operator is shown when not ok
     QString reason; // the failure text alone, for the system log
     int statements = 0; // statements sent to the server
 };

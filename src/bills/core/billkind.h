@@ -104,9 +104,6 @@ BillCheck requireLines(const QString &message);
 BillCheck requireDifferent(const QString &a, const QString &b, const QString &message);
 // Refuses with `message` when the head column is empty or zero.
 BillCheck requireNonZero(const QString &column, const QString &message);
-// Refuses a goods line whose Quantity is not above zero, or that has a colour-size row below zero: kinds whose
-// lines never run backwards (orders, transfers, production), unlike those a red bill reverses with negative lines.
-BillCheck requirePositiveQuantities();
 
 enum class Direction { In, Out };
 

@@ -162,8 +162,7 @@ QString ScaleParts(BillDocument &doc, const Decimal &before)
         return {};
     RowSet &lines = doc.lines();
     RowSet &cs = doc.cs();
-    // To the four decimals a quantity is stored with: the engine refuses more.
-    const auto scaled = [&](const Decimal &q) { return divideRounded(q * now, before, 4).normalized(); };
+    const auto scaled = [&](const Decimal &q) { return divideRounded(q * now, before, 6).normalized(); };
     for (int row = 0; row < lines.rowCount(); ++row)
         if (doc.lineTakesPart(row))
             lines.setValue(row, u"Quantity"_qs, scaled(dec(lines, row, u"Quantity"_qs)));

@@ -50,21 +50,6 @@ QStringList MaskedLineColumns(const BillWindowKind &declaration, bool costVisibl
     return masked;
 }
 
-void MaskBill(Bill &bill, const QStringList &columns)
-{
-    const auto mask = [&](Row &row) {
-        for (const QString &column : columns)
-            if (row.has(column))
-                row.set(column, msg::Masked);
-    };
-    mask(bill.head);
-    for (BillLine &line : bill.lines) {
-        mask(line.row);
-        for (Row &cs : line.cs)
-            mask(cs);
-    }
-}
-
 QString HeadPrintColumn(const HeadField &field)
 {
     return printedAsText(field) ? field.column + u"Text"_qs : field.column;

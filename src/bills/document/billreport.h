@@ -26,9 +26,6 @@ struct BillPrinting
 
 // The line columns shown and printed as "******" to an operator without the rights.
 QStringList MaskedLineColumns(const BillWindowKind &declaration, bool costVisible, bool priceVisible);
-// `bill` as that operator may read it: each of `columns` reads "******" in the lines, their colour-size rows and the
-// head (whose Amount totals the lines' amounts).
-void MaskBill(Bill &bill, const QStringList &columns);
 
 // The Master column a head field prints: its own, or the text of a check, choice or colour/size box.
 QString HeadPrintColumn(const HeadField &field);

@@ -933,9 +933,8 @@ void TfrmBill::saveBill()
     billContext.secondUnitLines = true;
     const bool isNew = IsNewBill;
     const BillOutcome o = SaveBill(connection(), m_doc->kind(), bill, billContext, isNew ? QString() : CurrentBillNo);
-    if (!o.message.isEmpty())
-        ShowMsg(o.message, MsgNotice); // a refusal, or a save confirmed after a lost connection
     if (!o.ok) {
+        ShowMsg(o.message, MsgNotice);
         QString reason = o.reason;
         reason.replace(u'\'', isNew ? u'‘' : u'’');
         WriteLogQuietly(connection(), context().session.operatorName,
@@ -955,9 +954,8 @@ void TfrmBill::deleteBill()
     billContext.operatorName = context().session.operatorName;
     billContext.negStock = ReadNegStock(connection());
     const BillOutcome o = DeleteBill(connection(), m_doc->kind(), m_doc->billNo(), billContext);
-    if (!o.message.isEmpty())
-        ShowMsg(o.message, MsgNotice); // a refusal, or a save confirmed after a lost connection
     if (!o.ok) {
+        ShowMsg(o.message, MsgNotice);
         return;
     }
     nextBill();

@@ -376,9 +376,8 @@ void TfrmSettleBill::saveBill()
     const bool isNew = IsNewBill;
     const BillOutcome o
         = SaveBill(connection(), m_doc->kind(), toBill(), billContext, isNew ? QString() : CurrentBillNo);
-    if (!o.message.isEmpty())
-        ShowMsg(o.message, MsgNotice); // a refusal, or a save confirmed after a lost connection
     if (!o.ok) {
+        ShowMsg(o.message, MsgNotice);
         QString reason = o.reason;
         reason.replace(u'\'', isNew ? u'‘' : u'’');
         WriteLogQuietly(connection(), context().session.operatorName,
@@ -397,9 +396,8 @@ void TfrmSettleBill::deleteBill()
     BillContext billContext;
     billContext.operatorName = context().session.operatorName;
     const BillOutcome o = DeleteBill(connection(), m_doc->kind(), m_doc->billNo(), billContext);
-    if (!o.message.isEmpty())
-        ShowMsg(o.message, MsgNotice); // a refusal, or a save confirmed after a lost connection
     if (!o.ok) {
+        ShowMsg(o.message, MsgNotice);
         return;
     }
     nextBill();

@@ -8,52 +8,18 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
-#include <algorithm>
 #include <cmath>
 #include <freexl.h>
 #include <minizip/unzip.h>
-#include <stdexcept>
 
 namespace tamsa {
 
 namespace {
 
 constexpr qint64 MaxFileBytes = 200LL << 20; // what the operator picks
-// One part of an .xlsx (a sheet, the shared texts), uncompressed: a small file may unpack to any size.
-constexpr int MaxPartMegabytes = 64;
-constexpr qint64 MaxPartBytes = qint64(MaxPartMegabytes) << 20;
+constexpr qint64 MaxPartBytes = 400LL << 20; // one part of an .xlsx, uncompressed (guards against zip bombs)
 constexpr int MaxRows = 1048576; // Excel's own limits
 constexpr int MaxColumns = 16384;
-constexpr int MaxCellChars = 32767;
-
-// A file refused with the operator's reason; it stops the whole reading.
-class SheetRefused : public std::runtime_error
-{
-public:
-    explicit SheetRefused(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    { }
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
-};
-
-// "A", "B", … "AA": the column as the spreadsheet program names it.
-QString columnName(qsizetype column)
-{
-    QString name;
-    for (qsizetype n = column + 1; n > 0; n = (n - 1) / 26)
-        name.prepend(QChar(u'A' + static_cast<char16_t>((n - 1) % 26)));
-    return name;
-}
-
-void checkCell(const Sheet &sheet, int row, qsizetype column, const QString &text)
-{
-    if (text.size() > MaxCellChars)
-        throw SheetRefused(msg::SheetCellTooLong.arg(sheet.name).arg(row).arg(columnName(column)).arg(MaxCellChars));
-}
 
 // A whole number without ".0" or an exponent; other numbers in their shortest exact-looking form.
 QString numberText(double value)
@@ -72,8 +38,6 @@ QString numberText(const QString &stored)
 
 void addRow(Sheet &sheet, int number, QStringList cells)
 {
-    for (qsizetype column = 0; column < cells.size(); ++column)
-        checkCell(sheet, number, column, cells[column]);
     while (!cells.isEmpty() && cells.last().trimmed().isEmpty())
         cells.removeLast();
     if (!cells.isEmpty())
@@ -98,9 +62,8 @@ public:
     Zip(const Zip &) = delete;
     Zip &operator=(const Zip &) = delete;
     bool open() const { return m_zip != nullptr; }
-    // The part's bytes; std::nullopt when missing. Raises SheetRefused with `tooLarge` when it unpacks
-    // to more than MaxPartBytes (whatever its header claims), std::runtime_error when damaged.
-    std::optional<QByteArray> part(const QString &name, const QString &tooLarge)
+    // The part's bytes; std::nullopt when missing; raises std::runtime_error when too large or damaged.
+    std::optional<QByteArray> part(const QString &name)
     {
         constexpr int CaseInsensitive = 2;
         if (unzLocateFile(m_zip, name.toUtf8().constData(), CaseInsensitive) != UNZ_OK)
@@ -108,7 +71,7 @@ public:
         unz_file_info64 info {};
         if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
             || info.uncompressed_size > static_cast<ZPOS64_T>(MaxPartBytes))
-            throw SheetRefused(tooLarge);
+            throw std::runtime_error("too large");
         if (unzOpenCurrentFile(m_zip) != UNZ_OK)
             throw std::runtime_error("damaged");
         QByteArray data;
@@ -124,7 +87,7 @@ public:
             data.append(chunk.constData(), n);
             if (data.size() > MaxPartBytes) {
                 unzCloseCurrentFile(m_zip);
-                throw SheetRefused(tooLarge);
+                throw std::runtime_error("too large");
             }
         }
         if (unzCloseCurrentFile(m_zip) != UNZ_OK)
@@ -238,10 +201,9 @@ std::optional<QList<Sheet>> readXlsx(const QString &path, QString *error)
         *error = msg::SheetUnknownFormat;
         return std::nullopt;
     }
-    const QString textsTooLarge = msg::SheetTextsTooLarge.arg(MaxPartMegabytes);
     try {
-        const auto workbook = zip.part(u"xl/workbook.xml"_qs, textsTooLarge);
-        const auto rels = zip.part(u"xl/_rels/workbook.xml.rels"_qs, textsTooLarge);
+        const auto workbook = zip.part(u"xl/workbook.xml"_qs);
+        const auto rels = zip.part(u"xl/_rels/workbook.xml.rels"_qs);
         if (!workbook || !rels) {
             *error = msg::SheetUnknownFormat;
             return std::nullopt;
@@ -256,7 +218,7 @@ std::optional<QList<Sheet>> readXlsx(const QString &path, QString *error)
             }
         }
         QStringList shared;
-        if (const auto strings = zip.part(u"xl/sharedStrings.xml"_qs, textsTooLarge)) {
+        if (const auto strings = zip.part(u"xl/sharedStrings.xml"_qs)) {
             QXmlStreamReader x(*strings);
             while (!x.atEnd())
                 if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"si")
@@ -269,8 +231,7 @@ std::optional<QList<Sheet>> readXlsx(const QString &path, QString *error)
                 continue;
             Sheet sheet;
             sheet.name = attribute(w, u"name");
-            const auto data = zip.part(
-                targets.value(attribute(w, u"id")), msg::SheetPartTooLarge.arg(sheet.name).arg(MaxPartMegabytes));
+            const auto data = zip.part(targets.value(attribute(w, u"id")));
             if (data)
                 readWorksheet(*data, shared, sheet);
             sheets << sheet;
@@ -278,8 +239,6 @@ std::optional<QList<Sheet>> readXlsx(const QString &path, QString *error)
         if (w.hasError())
             throw std::runtime_error(w.errorString().toStdString());
         return sheets;
-    } catch (const SheetRefused &) {
-        throw;
     } catch (const std::exception &) {
         *error = msg::SheetTooLarge;
         return std::nullopt;
@@ -386,16 +345,9 @@ std::optional<QList<Sheet>> readCsv(const QString &path, const QByteArray &bytes
     QString field;
     bool quoted = false;
     int record = 1;
-    qsizetype columns = 0; // of the first row with text, the headers
     auto endRecord = [&] {
         cells << field;
         field.clear();
-        const bool blank
-            = std::all_of(cells.begin(), cells.end(), [](const QString &c) { return c.trimmed().isEmpty(); });
-        if (!blank && columns == 0)
-            columns = cells.size();
-        else if (!blank && cells.size() != columns)
-            throw SheetRefused(msg::ImportAtRow.arg(record).arg(msg::SheetColumnCount.arg(cells.size()).arg(columns)));
         addRow(sheet, record++, cells);
         cells.clear();
     };
@@ -426,8 +378,6 @@ std::optional<QList<Sheet>> readCsv(const QString &path, const QByteArray &bytes
         } else {
             field += c;
         }
-        if (field.size() > MaxCellChars)
-            checkCell(sheet, record, cells.size(), field);
     }
     if (!field.isEmpty() || !cells.isEmpty())
         endRecord();
@@ -449,26 +399,21 @@ std::optional<QList<Sheet>> ReadSpreadsheet(const QString &path, QString *error)
         reason = msg::SheetTooLarge;
         return std::nullopt;
     }
-    try {
-        const QByteArray head = file.peek(8);
-        if (head.startsWith("PK\x03\x04")) {
-            file.close();
-            return readXlsx(path, &reason);
-        }
-        if (head.startsWith("\xD0\xCF\x11\xE0")) {
-            file.close();
-            return readXls(path, &reason);
-        }
-        const QByteArray bytes = file.readAll();
-        if (bytes.contains('\0')) {
-            reason = msg::SheetUnknownFormat;
-            return std::nullopt;
-        }
-        return readCsv(path, bytes, &reason);
-    } catch (const SheetRefused &e) {
-        reason = e.message();
+    const QByteArray head = file.peek(8);
+    if (head.startsWith("PK\x03\x04")) {
+        file.close();
+        return readXlsx(path, &reason);
+    }
+    if (head.startsWith("\xD0\xCF\x11\xE0")) {
+        file.close();
+        return readXls(path, &reason);
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.contains('\0')) {
+        reason = msg::SheetUnknownFormat;
         return std::nullopt;
     }
+    return readCsv(path, bytes, &reason);
 }
 
 SheetTable::SheetTable(const Sheet &sheet)

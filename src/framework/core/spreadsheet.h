@@ -2,10 +2,7 @@
 // content, not its name. Every cell comes back as text: a whole number stored as a number reads "6901234567890"
 // (never "6.9e+12" or "12.0"), other numbers as stored, booleans "1"/"0"; empty rows are left out.
 // CSV: a UTF-8 byte-order mark or valid UTF-8 means UTF-8, anything else is read as GB18030 (GBK's superset).
-// Files are read whole into memory with caps on size, rows and columns, so a crafted file cannot exhaust it:
-// 200 MB a file, 64 MB a part of an .xlsx once unpacked (a sheet, the shared texts) and Excel's own
-// 32767 characters a cell; a file over a cap is refused with a message naming it. Every row of a CSV
-// file with text has as many columns as its first (the headers), or the file is refused naming the row.
+// Files are read whole into memory with caps on size, rows and columns, so a crafted file cannot exhaust it.
 #pragma once
 
 #include <QList>

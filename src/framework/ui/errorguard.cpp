@@ -2,7 +2,6 @@
 
 #include "connection.h"
 #include "localcluster.h"
-#include "servererror.h"
 #include "showmsg.h"
 
 namespace {
@@ -10,7 +9,7 @@ namespace {
 void showError(const std::exception &e)
 {
     if (const auto *db = dynamic_cast<const tamsa::DbError *>(&e))
-        tamsa::ShowMsg(tamsa::OperatorErrorText(*db), tamsa::MsgError);
+        tamsa::ShowMsg(db->message(), tamsa::MsgError);
     else if (const auto *local = dynamic_cast<const tamsa::LocalClusterError *>(&e))
         tamsa::ShowMsg(local->message(), tamsa::MsgError);
     else

@@ -237,11 +237,6 @@ const ReportDeclaration *billListOf(const QString &billModule)
     return nullptr;
 }
 
-QString RightsModule(const ReportDeclaration &declaration)
-{
-    return declaration.billList ? declaration.vTableId : declaration.moduleCode;
-}
-
 QueryCondition DateRangeCondition(const QString &field, const QDate &from, const QDate &to, RangeText text)
 {
     const QString f = from.toString(u"yyyy-MM-dd"_qs), t = to.toString(u"yyyy-MM-dd"_qs);

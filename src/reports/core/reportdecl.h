@@ -66,9 +66,6 @@ const std::vector<ReportDeclaration> &reportDeclarations();
 const ReportDeclaration *findReportDeclaration(const QString &moduleCode);
 // The bill list of a bill module ("frmBuy" -> "frmBuyBillList"), or null.
 const ReportDeclaration *billListOf(const QString &billModule);
-// The module whose rights open the list or report: its own, or for a bill list its bill's (whoever may open the bill
-// window may search it).
-QString RightsModule(const ReportDeclaration &declaration);
 
 struct QueryCondition
 {

@@ -13,7 +13,6 @@
 #include "operators.h"
 #include "pictures.h"
 #include "questions.h"
-#include "servererror.h"
 #include "serversettings.h"
 #include "showmsg.h"
 
@@ -406,7 +405,7 @@ void TfrmMain::handleUnexpectedError(const std::exception &error)
 {
     const auto *db = dynamic_cast<const DbError *>(&error);
     if (!db || !db->isConnectionLost()) {
-        ShowMsg(db ? OperatorErrorText(*db) : QString::fromLocal8Bit(error.what()), MsgError);
+        ShowMsg(db ? db->message() : QString::fromLocal8Bit(error.what()), MsgError);
         return;
     }
     Connection &c = m_context.connection;

@@ -364,12 +364,11 @@ TEST_F(AccountSets, ARestoredSetWhoseParametersCannotBeLoadedIsClosedNotReported
     Session s;
     ASSERT_TRUE(OpenAccountSet(connection(), s, *FindAccountSet(registry(), db)));
     s.operatorCode = u"01"_qs;
+    // A backup whose parameter table the program cannot read.
+    connection().exec(u"alter table S_AccountInfo rename column BuyDispCPrice to Gone"_qs);
     QTemporaryDir dir;
     const QString file = dir.filePath(u"bad.dat"_qs);
     ASSERT_TRUE(BackupAccountSet(connection(), s, file).ok);
-    // A set whose parameters cannot be read once restored: its registry row has gone meanwhile. (A backup
-    // whose parameter table has another shape is not restored at all.)
-    registry().exec(u"delete from AccountSet where DBName = $1"_qs, {db});
 
     const Outcome o = RestoreAccountSet(connection(), s, file);
     EXPECT_FALSE(o.ok);
