@@ -28,7 +28,13 @@ menu_popup() {
     echo "$last"
 }
 popup_x() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {print $4}'; }
-popup_hash() { { import -window "$1" png:- 2>/dev/null || true; } | md5sum | cut -d' ' -f1; }
+# What a pop-up shows, as a hash: a picture of its part of the screen (a pop-up's own window cannot be read).
+popup_hash() {
+    local geometry
+    geometry=$(xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+        /Width:/ {w=$2} /Height:/ {h=$2} END {printf "%sx%s+%s+%s", w, h, x, y}')
+    { import -window root -crop "$geometry" png:- 2>/dev/null || true; } | md5sum | cut -d' ' -f1
+}
 # Esc while a menu is open; one more would close the main window and ask whether to quit.
 close_menus() {
     for _ in 1 2 3 4; do
