@@ -330,6 +330,7 @@ inline const QString TreeAddNew = u"新增(F2)"_qs;
 inline const QString TreeEdit = u"修改(F3)"_qs;
 inline const QString TreeDelete = u"删除(F5)"_qs;
 inline const QString TreeOk = u"确定"_qs;
+inline const QString CategoryChooseHint = u"按'C'选择类型"_qs;
 inline const QString TreeClose = u"退出"_qs;
 inline const QString TypeEditCaption = u"分类编辑"_qs;
 inline const QString TypeEditCode = u"类别代码："_qs;

@@ -625,7 +625,6 @@ TEST_F(MasterWindowsTest, StockAlarmAddsGoodsChecksLimitsAndReplacesOnlyTheFilte
 
 TEST_F(MasterWindowsTest, SuspendedIsTheReverseOfInUseAndLookupsStoreTheirKey)
 {
-    c().exec(u"insert into B_StoreType (Code, Name) values ('001', '零售')"_qs);
     TfrmAddEditBase d(ctx, *masterDeclaration(u"frmStore"_qs));
     d.RecordSQL = u"select * from B_Store where 1<>1"_qs;
     d.KeyField = u"StoreId"_qs;
@@ -636,8 +635,8 @@ TEST_F(MasterWindowsTest, SuspendedIsTheReverseOfInUseAndLookupsStoreTheirKey)
         EXPECT_EQ(suspended->text(), u"暂停使用"_qs);
         suspendedWhenNew = suspended->isChecked();
         type(d.editor(u"Name"_qs), u"总店"_qs);
-        auto *types = qobject_cast<QComboBox *>(d.editor(u"TypeCode"_qs));
-        types->setCurrentIndex(types->findText(u"零售"_qs));
+        auto *levels = qobject_cast<QComboBox *>(d.editor(u"PriceLevel"_qs));
+        levels->setCurrentIndex(levels->findText(u"零售价"_qs));
         d.spSave->click();
         type(d.editor(u"Name"_qs), u"旧店"_qs);
         suspended->setChecked(true);
@@ -645,13 +644,12 @@ TEST_F(MasterWindowsTest, SuspendedIsTheReverseOfInUseAndLookupsStoreTheirKey)
     });
     EXPECT_FALSE(suspendedWhenNew);
     EXPECT_EQ(scalar(c(),
-                  u"select string_agg(Code || Name || IsUsed || coalesce(TypeCode, '-'), ',' order by Code) "
+                  u"select string_agg(Code || Name || IsUsed || coalesce(PriceLevel::text, '-'), ',' order by Code) "
                   "from B_Store"_qs),
-        u"01总店1001,02旧店0-"_qs);
+        u"01总店12,02旧店0-"_qs);
 }
 
-// The goods list's quick search looks in the chosen column and leaves the list's stored condition as it was; in
-// grid entry the category cell's button opens the category tree.
+// The client's "售价级别" and the store's "店面售价" offer the five fixed price levels, each kept by its number.
 TEST_F(MasterWindowsTest, PriceLevelBoxesOfferTheFivePriceLevels)
 {
     const QStringList levels {u"1=最近售价"_qs, u"2=零售价"_qs, u"3=销售价2"_qs, u"4=销售价3"_qs, u"5=销售价4"_qs};

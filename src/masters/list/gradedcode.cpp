@@ -117,6 +117,14 @@ void RenameCategory(
             {code, name, flag});
 }
 
+QString CategoryName(Connection &connection, const CategoryTable &tree, const QString &code)
+{
+    if (code.isEmpty())
+        return {};
+    const Result r = connection.exec(u"select Name from %1 where Code = $1"_qs.arg(sqlIdentifier(tree.table)), {code});
+    return r.rowCount() ? r.text(0, 0) : QString();
+}
+
 CategoryDelete CheckCategoryDelete(Connection &connection, const CategoryTable &tree, const QString &code)
 {
     if (connection

@@ -53,6 +53,9 @@ QString AddCategory(Connection &connection, const CategoryTable &tree, const QSt
 void RenameCategory(
     Connection &connection, const CategoryTable &tree, const QString &code, const QString &name, const SqlValue &flag);
 
+// The name of category `code`; empty when no category has that code.
+QString CategoryName(Connection &connection, const CategoryTable &tree, const QString &code);
+
 enum class CategoryDelete { Deleted, HasChildren, Used };
 // Whether the category may go: Deleted when it has no sub-categories and no usage check finds it.
 CategoryDelete CheckCategoryDelete(Connection &connection, const CategoryTable &tree, const QString &code);

@@ -1,5 +1,6 @@
 #include "frmaddeditbase.h"
 
+#include "categoryedit.h"
 #include "dictionary.h"
 #include "messages.h"
 #include "operators.h"
@@ -100,6 +101,9 @@ void TfrmAddEditBase::buildFields()
         case FieldKind::Number:
         case FieldKind::Date:
             w = new QLineEdit(this);
+            break;
+        case FieldKind::Category:
+            w = new CategoryEdit(context(), f.tree, this);
             break;
         case FieldKind::Check:
             w = new QCheckBox(f.caption, this);
@@ -207,6 +211,8 @@ QString TfrmAddEditBase::textOf(const QString &column) const
         case FieldKind::Number:
         case FieldKind::Date:
             return static_cast<QLineEdit *>(w)->text();
+        case FieldKind::Category:
+            return static_cast<CategoryEdit *>(w)->code();
         case FieldKind::Memo:
             return static_cast<QPlainTextEdit *>(w)->toPlainText();
         case FieldKind::Check:
@@ -248,6 +254,9 @@ void TfrmAddEditBase::setTextOf(const QString &column, const QString &text)
         }
         case FieldKind::Date:
             static_cast<QLineEdit *>(w)->setText(text.left(DateFormat.size()));
+            break;
+        case FieldKind::Category:
+            static_cast<CategoryEdit *>(w)->setCode(text);
             break;
         case FieldKind::Memo:
             static_cast<QPlainTextEdit *>(w)->setPlainText(text);
@@ -322,6 +331,7 @@ bool TfrmAddEditBase::collect(FieldValues &values)
             }
             break;
         case FieldKind::Lookup:
+        case FieldKind::Category:
             if (!text.isEmpty())
                 value = text; // the server reads it as the column's type
             break;

@@ -27,6 +27,7 @@ enum class FieldKind {
     Lookup, // a box over `lookupSql` (key, name); the key is stored
     Choice, // an editable box offering `choices`; the text is stored
     Radio, // one of `choices`, storing the matching entry of `values`
+    Category, // a code chosen in the category tree `tree`, shown by its name (CategoryEdit)
 };
 
 struct FieldDecl
@@ -37,6 +38,7 @@ struct FieldDecl
     QStringList choices {};
     QList<qint64> values {}; // Radio
     QString lookupSql {}; // Lookup: fixed SQL built by code
+    QString tree {}; // Category: the tree's module ("frmGoodsType"…)
     bool inverted = false; // Check: "暂停使用" over IsUsed
     QString newValue {}; // what a new record starts with
     QString tab {}; // the page of the dialog it sits on; "" above the pages

@@ -37,6 +37,13 @@ FieldDecl lookup(const QString &column, const QString &caption, const QString &s
     f.lookupSql = sql;
     return f;
 }
+// A category's code, chosen in the tree of `tree`.
+FieldDecl category(const QString &column, const QString &caption, const QString &tree)
+{
+    FieldDecl f = kind(column, caption, FieldKind::Category);
+    f.tree = tree;
+    return f;
+}
 FieldDecl choice(const QString &column, const QString &caption, const QStringList &choices)
 {
     FieldDecl f = kind(column, caption, FieldKind::Choice);
@@ -93,14 +100,14 @@ MasterDeclaration partyDeclaration(bool client)
     base(text(u"FullName"_qs, who + u"全称"_qs));
     base(text(u"Contactor"_qs, u"联系人"_qs));
     if (client)
-        base(lookup(u"TypeCode"_qs, u"客户类别"_qs, u"select Code, Name from B_ClientType order by Code"_qs));
+        base(category(u"TypeCode"_qs, u"客户类别"_qs, u"frmClientType"_qs));
     base(text(u"Phone"_qs, u"电话"_qs));
     base(text(u"MobilePhone"_qs, u"手机"_qs));
     base(text(u"Fax"_qs, u"传真"_qs));
     base(text(u"PostCode"_qs, u"邮编"_qs));
     base(text(u"Address"_qs, u"地址"_qs));
     base(text(u"EMail"_qs, u"EMail"_qs));
-    base(lookup(u"AreaCode"_qs, u"所属地区"_qs, u"select Code, Name from B_Area order by Code"_qs));
+    base(category(u"AreaCode"_qs, u"所属地区"_qs, u"frmArea"_qs));
     other(text(u"Bank"_qs, u"开户银行"_qs));
     other(text(u"BankId"_qs, u"银行帐号"_qs));
     other(text(u"TaxId"_qs, u"纳税号"_qs));
@@ -131,7 +138,7 @@ MasterDeclaration goodsDeclaration()
     base(text(u"FullName"_qs, u"货品全称"_qs));
     base(text(u"Model"_qs, u"型号规格"_qs));
     base(choice(u"Brand"_qs, u"品  牌"_qs, {}));
-    base(lookup(u"TypeCode"_qs, u"货品类别"_qs, u"select Code, Name from B_GoodsType order by Code"_qs));
+    base(category(u"TypeCode"_qs, u"货品类别"_qs, u"frmGoodsType"_qs));
     base(text(u"Unit1"_qs, u"基本单位"_qs));
     base(text(u"Unit2"_qs, u"包装单位"_qs));
     base(number(u"UnitRate"_qs, u"包装规格"_qs));
@@ -203,8 +210,7 @@ QHash<QString, MasterDeclaration> buildDeclarations()
     {
         MasterDeclaration m {u"frmStore"_qs, u"仓库资料编辑"_qs,
             {text(u"Code"_qs, u"仓库编码"_qs), text(u"Name"_qs, u"仓库名称"_qs),
-                lookup(u"TypeCode"_qs, u"仓库类别"_qs, u"select Code, Name from B_StoreType order by Code"_qs),
-                text(u"Location"_qs, u"仓库位置"_qs),
+                category(u"TypeCode"_qs, u"仓库类别"_qs, u"frmStoreType"_qs), text(u"Location"_qs, u"仓库位置"_qs),
                 lookup(u"PriceLevel"_qs, u"店面售价"_qs, u"select LID, Name from B_PriceLevel order by LID"_qs),
                 text(u"Memo"_qs, u"备　　注"_qs), check(u"IsUsed"_qs, msg::Suspended, u"1"_qs, true),
                 check(u"IsPos"_qs, msg::StoreIsPos, u"0"_qs)},
@@ -337,14 +343,20 @@ const MasterDeclaration *masterDeclaration(const QString &moduleCode)
     return it == declarations().cend() ? nullptr : &it.value();
 }
 
+const TreeDeclaration *treeDeclaration(const QString &moduleCode)
+{
+    const auto it = trees().constFind(moduleCode);
+    return it == trees().cend() ? nullptr : &it.value();
+}
+
 QDialog *CreateMasterWindow(AppContext &context, const QString &moduleCode, QWidget *owner)
 {
     if (moduleCode == u"frmGoods")
         return new TfrmGoods(context, *masterDeclaration(moduleCode), owner);
     if (const MasterDeclaration *m = masterDeclaration(moduleCode))
         return new TfrmBaseDataBase(context, *m, owner);
-    if (const auto it = trees().constFind(moduleCode); it != trees().cend())
-        return new TfrmTreeEditBase(context, it.value(), false, owner);
+    if (const TreeDeclaration *tree = treeDeclaration(moduleCode))
+        return new TfrmTreeEditBase(context, *tree, false, owner);
     if (moduleCode == u"frmStoreAlarm")
         return new TfrmStoreAlarm(context, owner);
     return nullptr;
@@ -366,10 +378,10 @@ void OpenNewRecord(AppContext &context, const QString &moduleCode, QWidget *owne
 
 QPair<QString, QString> ChooseCategory(AppContext &context, const QString &moduleCode, QWidget *owner)
 {
-    const auto it = trees().constFind(moduleCode);
-    if (it == trees().cend())
+    const TreeDeclaration *tree = treeDeclaration(moduleCode);
+    if (!tree)
         return {};
-    TfrmTreeEditBase chooser(context, it.value(), true, owner);
+    TfrmTreeEditBase chooser(context, *tree, true, owner);
     chooser.exec();
     return {chooser.ChosenCode, chooser.ChosenName};
 }
