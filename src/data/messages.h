@@ -307,6 +307,7 @@ inline const QString DetailSaved = u"保存数据成功！ "_qs;
 inline const QString DetailLeaveUnsaved = u"资料未保存,确定要退出吗？"_qs;
 inline const QString DetailBadNumber = u"“%1”必须是数字。"_qs;
 inline const QString DetailBadDate = u"“%1”必须是日期（如 2005-08-24）。"_qs;
+inline const QString DetailBadTime = u"“%1”必须是时间（如 08:30）。"_qs;
 inline const QString NameEmpty = u"名称不能为空！"_qs;
 inline const QString CodeEmpty = u"代码不能为空！"_qs;
 inline const QString SaveFailed = u"保存数据失败！"_qs;

@@ -65,6 +65,22 @@ protected:
         }
         return false;
     }
+    // Tab to the dialog's page bar and move along it to the page `caption`.
+    static bool pageTo(TfrmAddEditBase &d, const QString &caption)
+    {
+        if (!tabTo(d.pages->tabBar()))
+            return false;
+        for (int i = 0; i < d.pages->count() && d.pages->tabText(d.pages->currentIndex()) != caption; ++i)
+            press(Qt::Key_Right);
+        return d.pages->tabText(d.pages->currentIndex()) == caption;
+    }
+    static int pageIndex(const TfrmAddEditBase &d, const QString &caption)
+    {
+        for (int i = 0; i < d.pages->count(); ++i)
+            if (d.pages->tabText(i) == caption)
+                return i;
+        return -1;
+    }
     QString value(const QString &sql) { return scalar(c, sql); }
 
     TestDatabase db {accountTemplate()};
@@ -165,4 +181,63 @@ TEST_F(KeyboardMasters, CategoryFieldsChooseFromTheirTrees)
         sink.messages.clear();
         EXPECT_EQ(value(k.storedSql), k.stored);
     }
+}
+
+// The promotion page of the goods dialog ("促销设置") is offered only where the account set runs the front desk;
+// there its dates are typed with their times of day, the count already sold at the promotion price is shown only,
+// and the rest is stored in the goods' promotion columns. A time that is no time of day is refused.
+TEST_F(KeyboardMasters, GoodsPromotionPageOnlyWhereTheSetRunsTheFrontDesk)
+{
+    const QString page = u"促销设置"_qs;
+    for (const bool pos : {false, true}) {
+        SCOPED_TRACE(pos ? "front desk" : "no front desk");
+        session.posAccountSet = pos;
+        auto list = openList(u"frmGoods"_qs);
+        ASSERT_TRUE(list);
+        QStringList messages;
+        whenActive<TfrmAddEditBase>([&](TfrmAddEditBase &d) {
+            const int index = pageIndex(d, page);
+            ASSERT_GE(index, 0);
+            EXPECT_EQ(d.pages->isTabVisible(index), pos);
+            if (!pos) {
+                press(Qt::Key_Escape);
+                return;
+            }
+            ASSERT_TRUE(pageTo(d, page));
+            const auto fill = [&](const QString &column, const QString &text) {
+                ASSERT_TRUE(tabTo(d.editor(column))) << qPrintable(column);
+                type(text);
+            };
+            fill(u"SPBeginDate"_qs, u"2024-05-01"_qs);
+            press(Qt::Key_Tab);
+            type(u"8:61"_qs);
+            fill(u"SPEndDate"_qs, u"2024-05-31"_qs);
+            press(Qt::Key_Tab);
+            type(u"22:00"_qs);
+            fill(u"SPQuantity"_qs, u"100"_qs);
+            fill(u"SPPrice"_qs, u"59.9"_qs);
+            fill(u"SPBillQty"_qs, u"2"_qs);
+            fill(u"InsiderPrice"_qs, u"69"_qs);
+            fill(u"LowPrice"_qs, u"49"_qs);
+            ASSERT_TRUE(tabTo(d.editor(u"IsLowPrice"_qs)));
+            press(Qt::Key_Space);
+            EXPECT_EQ(d.textOf(u"SPMakeQty"_qs), u"12"_qs);
+            EXPECT_FALSE(d.editor(u"SPMakeQty"_qs)->isEnabled());
+            press(Qt::Key_F4); // refused: the focus is on the start's time
+            messages << sink.texts();
+            press(Qt::Key_A, Qt::ControlModifier);
+            type(u"8:30"_qs);
+            press(Qt::Key_F4);
+            press(Qt::Key_Escape);
+        });
+        press(Qt::Key_F3);
+        if (pos) {
+            EXPECT_EQ(messages, QStringList {u"“开始时间”必须是时间（如 08:30）。"_qs});
+        }
+    }
+    EXPECT_EQ(value(u"select concat_ws(' / ', to_char(SPBeginDate, 'YYYY-MM-DD HH24:MI:SS'), "
+                    "to_char(SPEndDate, 'YYYY-MM-DD HH24:MI:SS'), trim_scale(SPQuantity), trim_scale(SPPrice), "
+                    "trim_scale(SPBillQty), trim_scale(InsiderPrice), trim_scale(LowPrice), IsLowPrice, "
+                    "trim_scale(SPMakeQty)) from B_Goods"_qs),
+        u"2024-05-01 08:30:00 / 2024-05-31 22:00:00 / 100 / 59.9 / 2 / 69 / 49 / 1 / 12"_qs);
 }

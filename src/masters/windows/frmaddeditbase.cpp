@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -32,6 +33,24 @@ const QString DateFormat = u"yyyy-MM-dd"_qs;
 bool isColumn(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The two edits of a date-time field.
+QLineEdit *dayPart(const QWidget *w)
+{
+    return w->findChild<QLineEdit *>(u"edtDate"_qs);
+}
+QLineEdit *timePart(const QWidget *w)
+{
+    return w->findChild<QLineEdit *>(u"edtTime"_qs);
+}
+// 8:30 or 08:30:15; an invalid time for anything else.
+QTime parseTime(const QString &text)
+{
+    for (const QString &format : {u"H:mm:ss"_qs, u"H:mm"_qs})
+        if (const QTime t = QTime::fromString(text, format); t.isValid())
+            return t;
+    return {};
 }
 } // namespace
 
@@ -56,6 +75,7 @@ TfrmAddEditBase::TfrmAddEditBase(AppContext &context, MasterDeclaration declarat
     pages->setObjectName(u"pcDetail"_qs);
     buildFields();
     QHash<QString, QFormLayout *> pageForms;
+    QSet<QString> shownPages;
     for (const FieldDecl &f : m_decl.fields) {
         QFormLayout *target = form;
         if (!f.tab.isEmpty()) {
@@ -71,7 +91,12 @@ TfrmAddEditBase::TfrmAddEditBase(AppContext &context, MasterDeclaration declarat
         target->addRow(f.kind == FieldKind::Check ? QString() : f.caption, w);
         if (f.posOnly && !context.session.posAccountSet)
             target->setRowVisible(w, false);
+        else
+            shownPages.insert(f.tab);
     }
+    // A page of fields that are all hidden (the front desk's, in a set without it) is not offered.
+    for (int i = 0; i < pages->count(); ++i)
+        pages->setTabVisible(i, shownPages.contains(pages->tabText(i)));
     pages->setVisible(pages->count() > 0);
     auto *buttons = buttonRow;
     buttons->addStretch();
@@ -102,6 +127,19 @@ void TfrmAddEditBase::buildFields()
         case FieldKind::Date:
             w = new QLineEdit(this);
             break;
+        case FieldKind::DateTime: {
+            w = new QWidget(this);
+            auto *row = new QHBoxLayout(w);
+            row->setContentsMargins(0, 0, 0, 0);
+            auto *day = new QLineEdit(w);
+            auto *time = new QLineEdit(w);
+            day->setObjectName(u"edtDate"_qs);
+            time->setObjectName(u"edtTime"_qs);
+            row->addWidget(day, 3);
+            row->addWidget(time, 2);
+            w->setFocusProxy(day);
+            break;
+        }
         case FieldKind::Category:
             w = new CategoryEdit(context(), f.tree, this);
             break;
@@ -211,6 +249,8 @@ QString TfrmAddEditBase::textOf(const QString &column) const
         case FieldKind::Number:
         case FieldKind::Date:
             return static_cast<QLineEdit *>(w)->text();
+        case FieldKind::DateTime:
+            return (dayPart(w)->text() + u' ' + timePart(w)->text()).trimmed();
         case FieldKind::Category:
             return static_cast<CategoryEdit *>(w)->code();
         case FieldKind::Memo:
@@ -254,6 +294,10 @@ void TfrmAddEditBase::setTextOf(const QString &column, const QString &text)
         }
         case FieldKind::Date:
             static_cast<QLineEdit *>(w)->setText(text.left(DateFormat.size()));
+            break;
+        case FieldKind::DateTime: // as stored: "yyyy-MM-dd HH:mm:ss"
+            dayPart(w)->setText(text.left(DateFormat.size()));
+            timePart(w)->setText(text.mid(DateFormat.size() + 1, 8));
             break;
         case FieldKind::Category:
             static_cast<CategoryEdit *>(w)->setCode(text);
@@ -330,6 +374,10 @@ bool TfrmAddEditBase::collect(FieldValues &values)
                 value = d;
             }
             break;
+        case FieldKind::DateTime:
+            if (!dateTimeOf(f, value))
+                return false;
+            break;
         case FieldKind::Lookup:
         case FieldKind::Category:
             if (!text.isEmpty())
@@ -347,6 +395,29 @@ bool TfrmAddEditBase::collect(FieldValues &values)
         }
         values.append({f.column, value});
     }
+    return true;
+}
+
+bool TfrmAddEditBase::dateTimeOf(const FieldDecl &f, SqlValue &value)
+{
+    QWidget *w = editor(f.column);
+    const QString dayText = dayPart(w)->text().trimmed();
+    const QString timeText = timePart(w)->text().trimmed();
+    if (dayText.isEmpty() && timeText.isEmpty())
+        return true;
+    const QDate day = QDate::fromString(dayText, DateFormat);
+    if (!day.isValid()) {
+        ShowMsg(msg::DetailBadDate.arg(f.caption), MsgNotice);
+        dayPart(w)->setFocus();
+        return false;
+    }
+    const QTime time = timeText.isEmpty() ? QTime(0, 0) : parseTime(timeText);
+    if (!time.isValid()) {
+        ShowMsg(msg::DetailBadTime.arg(f.caption), MsgNotice);
+        timePart(w)->setFocus();
+        return false;
+    }
+    value = QDateTime(day, time);
     return true;
 }
 

@@ -68,6 +68,8 @@ private:
     void showValues(const std::function<QString(const FieldDecl &)> &valueOf);
     QStringList snapshot() const;
     bool collect(tamsa::FieldValues &values);
+    // A date-time field's value (null when both its edits are empty); false, having said why, when malformed.
+    bool dateTimeOf(const FieldDecl &f, tamsa::SqlValue &value);
     void setButtons();
 
     MasterDeclaration m_decl;

@@ -22,6 +22,7 @@ enum class FieldKind {
     Text,
     Number, // an exact decimal
     Date, // yyyy-MM-dd
+    DateTime, // a date and a time of day, each in an edit of its own
     Check, // 1 checked, 0 not (or the reverse when `inverted`)
     Memo,
     Lookup, // a box over `lookupSql` (key, name); the key is stored

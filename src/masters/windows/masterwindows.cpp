@@ -168,8 +168,9 @@ MasterDeclaration goodsDeclaration()
     other(text(u"Memo"_qs, u"备注"_qs));
     other(check(u"IsUsed"_qs, msg::Suspended, u"1"_qs, true));
     other(check(u"IsStock"_qs, u"非库存商品"_qs, u"1"_qs, true));
-    f << pos(kind(u"SPBeginDate"_qs, u"开始时间"_qs, FieldKind::Date))
-      << pos(kind(u"SPEndDate"_qs, u"结束时间"_qs, FieldKind::Date)) << pos(number(u"SPQuantity"_qs, u"促 销 量"_qs));
+    f << pos(kind(u"SPBeginDate"_qs, u"开始时间"_qs, FieldKind::DateTime))
+      << pos(kind(u"SPEndDate"_qs, u"结束时间"_qs, FieldKind::DateTime))
+      << pos(number(u"SPQuantity"_qs, u"促 销 量"_qs));
     FieldDecl made = pos(number(u"SPMakeQty"_qs, u"已促销量"_qs));
     made.readOnly = true;
     f << made << pos(number(u"SPPrice"_qs, u"促 销 价"_qs)) << pos(number(u"SPBillQty"_qs, u"每单限量"_qs))
