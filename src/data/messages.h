@@ -471,6 +471,7 @@ inline const QString BillUnitRateWrong = u"货品‘%1’ 的单位换算率设�
 inline const QString BillUnitFieldMissing = u"数据字典设置错误，没有找到Unit字段。"_qs;
 // ---- Bill windows ------------------------------------------------------------------------------
 inline const QString BillNothingToPrint = u"没有可打印的数据！ "_qs;
+inline const QString DispStockCaption = u"显示库存及成本价"_qs;
 inline const QString BillDateFarAhead = u"这张单据的日期超过当前日期七天以上,是否继续保存？"_qs;
 inline const QString BillAskDelete = u"单据被删除将不能恢复，您真的要删除该单吗？"_qs;
 inline const QString BillAskLeaveUnsaved = u"数据没有保存，你真的要退出吗？"_qs;

@@ -127,17 +127,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-// The stock per store and the cost price of one goods; cost and quantity show as "******" without the rights.
-class TfrmDispStock : public QDialog
-{
-    Q_OBJECT
-public:
-    TfrmDispStock(tamsa::Connection &connection, qint64 goodsId, const QString &goodsText, bool costVisible,
-        bool quantityVisible, QWidget *owner = nullptr);
-
-    QTableWidget *grdStock;
-};
-
 // The latest prices of one goods: this partner's last one, then up to three other partners'; Enter closes.
 class TfrmHistoryPrice : public QDialog
 {
