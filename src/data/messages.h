@@ -436,6 +436,8 @@ inline const QString AlarmSaveFailed = u"保存数据失败！原因："_qs;
 inline const QString BillSaveFailed = u"单据保存失败！失败原因："_qs;
 inline const QString BillNoFailed = u"取单号失败! 请确认网络连接是否正常。 "_qs;
 inline const QString BillCSCorrected = u"发现数据不一致，系统自动更正。"_qs;
+inline const QString CheckBillNoFailed = u"取单号失败! 请确认网络连接是否正常。"_qs;
+inline const QString CheckAccountCorrected = u"发现数据不一致！系统自动更正。"_qs;
 inline const QString BillNegativeStock
     = u"货品\"%1\" 的出库数量可能使库存变为负数！\n\n如果允许负库存，请在帐套参数中设置。"_qs;
 inline const QString BillDateEmpty = u"开单日期不能为空！"_qs;
@@ -456,6 +458,7 @@ inline const QString BillLogNew = u"新增单据(%1) (%2)"_qs;
 inline const QString BillLogEdit = u"修改单据(%1) (%2)"_qs;
 inline const QString BillLogNewFailed = u"新增单据发生错误(%1) (%2) (错误原因:%3)"_qs;
 inline const QString BillLogEditFailed = u"修改单据发生错误(%1) (%2) (错误原因:%3)"_qs;
+inline const QString BillLogSaveFailed = u"保存单据发生错误(%1) (%2) (错误原因:%3)"_qs;
 inline const QString BillLogDeleted = u"删除单据:%1"_qs;
 // Refusals of our own where the original silently allowed damage.
 inline const QString BillGone = u"单据已被删除或不存在！"_qs;

@@ -356,6 +356,61 @@ TEST_F(StockBills, CountPartialCancelAndRefusedAudit)
     expectReplayed();
 }
 
+// The count's own wording and log: no number to draw; an audit that fails while the count is rewritten (logged as
+// a failed save of it) or while it is posted (logged as a failed audit), either leaving the count open and the stock
+// as it was; and a full count whose snapshot total disagrees with its colour and size rows, corrected with a notice.
+TEST_F(StockBills, CountTextsAndTheLogOfAFailedAudit)
+{
+    c.exec(u"update B_BillNo set BillID = 'Check-' where BillID = 'Check'"_qs);
+    EXPECT_EQ(StartCheck(c, 1, {}, QDate::currentDate(), context).message, u"取单号失败! 请确认网络连接是否正常。"_qs);
+    EXPECT_EQ(OpenCheck(c), QString());
+    c.exec(u"update B_BillNo set BillID = 'Check' where BillID = 'Check-'"_qs);
+
+    initial(1, "10", "6"); // goods 2: 6 of black M
+    // The store's total of goods 2 says 7, its colour and size rows 6.
+    c.exec(u"update D_Stock set Quantity = 7 where GoodsId = 2 and StoreId = 1"_qs);
+    const BillOutcome started = StartCheck(c, 1, {}, QDate::currentDate(), context);
+    ASSERT_TRUE(started.ok) << qPrintable(started.message);
+    Bill count = billHead(0, 1);
+    count.lines = {counted(1, "9")};
+    saved("Check", count, started.billNo);
+    c.exec(
+        u"create function refuse() returns trigger language plpgsql as $$ begin raise exception '磁盘已满'; end $$"_qs);
+    const struct
+    {
+        const char *failing; // the statement the trigger refuses
+        QString message, log; // before the reason; the log entry as "prefix|suffix" around it
+    } failures[] = {
+        {"before delete on D_CheckDetail", u"单据保存失败！失败原因："_qs,
+            u"保存单据发生错误(库存盘点) (%1) (错误原因:|)"_qs.arg(started.billNo)},
+        {"before insert or update on D_StockDetail", u"结束盘点错误！原因:"_qs,
+            u"结束盘点错误！原因:|(库存盘点) (%1)"_qs.arg(started.billNo)},
+    };
+    for (const auto &k : failures) {
+        SCOPED_TRACE(k.failing);
+        c.exec(u"create trigger refuse %1 for each statement execute function refuse()"_qs.arg(
+            QString::fromLatin1(k.failing)));
+        sink.messages.clear();
+        const BillOutcome o = AuditCheck(c, started.billNo, true, context);
+        c.exec(u"drop trigger refuse on %1"_qs.arg(QString::fromLatin1(k.failing).section(u' ', -1)));
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(o.message, k.message + o.reason);
+        EXPECT_TRUE(o.reason.contains(u"磁盘已满"_qs)) << qPrintable(o.reason);
+        EXPECT_EQ(scalar(c, u"select ExPlain from M_SystemLog order by LogId desc limit 1"_qs),
+            k.log.section(u'|', 0, 0) + o.reason + k.log.section(u'|', 1));
+        EXPECT_EQ(sink.texts(), QStringList {}); // nothing was corrected: the rewrite was rolled back
+        EXPECT_EQ(OpenCheck(c), started.billNo);
+        EXPECT_EQ(stock(1, 1), u"10"_qs);
+    }
+    const BillOutcome audited = AuditCheck(c, started.billNo, true, context);
+    ASSERT_TRUE(audited.ok) << qPrintable(audited.message);
+    EXPECT_EQ(sink.texts(), QStringList {u"发现数据不一致！系统自动更正。"_qs});
+    EXPECT_EQ(
+        num(u"select AccountQty from D_CheckDetail where BillNo = $1 and GoodsId = 2"_qs, {started.billNo}), u"6"_qs);
+    EXPECT_EQ(stock(1, 1), u"9"_qs);
+    EXPECT_EQ(stock(2, 1, 1, 1), u"0"_qs);
+}
+
 TEST_F(StockBills, AssemblyAndDismantling)
 {
     initial(1, "10", "6", "4");

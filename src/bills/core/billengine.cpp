@@ -571,7 +571,7 @@ BillOutcome SaveBill(
         billNo = GetBillNo(connection, kind.numberingKey);
         draw.commit();
         if (billNo.isEmpty())
-            return failed(msg::BillNoFailed, msg::BillNoFailed, statements);
+            return failed(kind.billNoFailed, kind.billNoFailed, statements);
     }
     const QString expectedVersion = bill.head.text(u"xmin"_qs);
     bill.head.remove(u"xmin"_qs);

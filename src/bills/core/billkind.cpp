@@ -1000,6 +1000,7 @@ std::vector<BillKind> makeKinds()
     check.masterTable = u"D_Check"_qs;
     check.detailTable = u"D_CheckDetail"_qs;
     check.csTable = u"D_CheckDetailCS"_qs;
+    check.billNoFailed = msg::CheckBillNoFailed;
     check.priceColumn = u"CPrice"_qs;
     check.costFromGoods = true;
     check.reversalForcesNegStock = true;

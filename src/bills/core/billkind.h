@@ -5,6 +5,7 @@
 
 #include "bill.h"
 #include "connection.h"
+#include "messages.h"
 
 #include <functional>
 #include <vector>
@@ -60,6 +61,8 @@ struct BillKind
     QString moduleCode; // module rights, dictionary key of the head
     QString moduleName; // the name the system log and the windows show
     QString masterTable, detailTable, csTable; // csTable empty: a kind without colour-size rows
+    // What the operator is told when no number can be drawn (the stock count words it without the trailing blank).
+    QString billNoFailed = msg::BillNoFailed;
 
     // A line takes part in the save only when this column is set (goods lines; settled bills of a payment).
     QString lineKey = QStringLiteral("GoodsId");

@@ -2,6 +2,7 @@
 
 #include "billno.h"
 #include "messages.h"
+#include "showmsg.h"
 #include "systemlog.h"
 
 #include <QDate>
@@ -27,6 +28,11 @@ BillOutcome success(const QString &billNo, int statements)
     return o;
 }
 
+const BillKind &countKind()
+{
+    return *findBillKind(u"Check"_qs);
+}
+
 void clearSnapshot(Connection &c)
 {
     c.exec(u"delete from D_TmpStockDetail"_qs);
@@ -50,7 +56,7 @@ BillOutcome StartCheck(Connection &connection, qint64 storeId, const QString &ty
         return refusal(msg::CheckAlreadyOpen);
     const QString billNo = givenNo.isEmpty() ? GetBillNo(connection, u"Check"_qs) : givenNo;
     if (billNo.isEmpty())
-        return refusal(msg::BillNoFailed);
+        return refusal(countKind().billNoFailed);
     for (int attempt = 1;; ++attempt) {
         try {
             Transaction tx(connection);
@@ -84,7 +90,7 @@ BillOutcome StartCheck(Connection &connection, qint64 storeId, const QString &ty
             return refusal(msg::CheckStartFailed + e.message());
         }
     }
-    WriteLogQuietly(connection, context.operatorName, msg::BillLogNew.arg(u"库存盘点"_qs, billNo));
+    WriteLogQuietly(connection, context.operatorName, msg::BillLogNew.arg(countKind().moduleName, billNo));
     return success(billNo, 6);
 }
 
@@ -92,6 +98,11 @@ BillOutcome AuditCheck(Connection &connection, const QString &billNo, bool fullC
 {
     const QString no = billNo.trimmed();
     int statements = 0;
+    int corrected = 0; // lines whose book quantity disagreed with their colour-size rows
+    // The count is first rewritten as it is kept (goods not counted added, lines without difference dropped), then
+    // posted; a failure is told and logged as a failed save of the count or as a failed audit.
+    bool rewriting = false;
+    QString reason;
     try {
         Transaction tx(connection);
         auto exec = [&](const QString &sql, const Params &params) {
@@ -109,6 +120,7 @@ BillOutcome AuditCheck(Connection &connection, const QString &billNo, bool fullC
         // counts; hash and merge joins keep them linear.
         exec(u"set local enable_nestloop = off"_qs, {});
         const Params p {no, store};
+        rewriting = true;
         // The number is both written and compared below: typed once, as text compares.
         if (fullCount) {
             exec(u"insert into D_CheckDetail (BillNo, ItemNo, GoodsId, Unit, Quantity, AccountQty, RealQty, CPrice, "
@@ -132,14 +144,20 @@ BillOutcome AuditCheck(Connection &connection, const QString &billNo, bool fullC
                  "where d.BillNo = $1 and not exists "
                  "(select 1 from D_CheckDetailCS c where c.BillNo = $1 and c.ItemNo = d.ItemNo)"_qs,
                 {no});
-            // A line's figures are its rows' sums (a snapshot total that disagreed with its rows is corrected).
-            exec(u"update D_CheckDetail d set AccountQty = x.a, RealQty = x.r, Quantity = x.q, "
-                 "Amount = round(x.q * coalesce(d.CPrice, 0), 2) "
-                 "from (select ItemNo, sum(AccountQty) as a, sum(RealQty) as r, sum(Quantity) as q "
-                 "      from D_CheckDetailCS where BillNo = $1 group by ItemNo) x "
-                 "where d.BillNo = $1 and d.ItemNo = x.ItemNo "
-                 "and (d.AccountQty, d.RealQty, d.Quantity) is distinct from (x.a, x.r, x.q)"_qs,
+            // A line's figures are its rows' sums; a snapshot total that disagreed with its rows is corrected (`o`
+            // is the line as it was).
+            const Result fixed = exec(u"update D_CheckDetail d set AccountQty = x.a, RealQty = x.r, Quantity = x.q, "
+                                      "Amount = round(x.q * coalesce(d.CPrice, 0), 2) "
+                                      "from (select ItemNo, sum(AccountQty) as a, sum(RealQty) as r, "
+                                      "      sum(Quantity) as q from D_CheckDetailCS where BillNo = $1 "
+                                      "      group by ItemNo) x, D_CheckDetail o "
+                                      "where d.BillNo = $1 and d.ItemNo = x.ItemNo "
+                                      "and o.BillNo = d.BillNo and o.ItemNo = d.ItemNo "
+                                      "and (d.AccountQty, d.RealQty, d.Quantity) is distinct from (x.a, x.r, x.q) "
+                                      "returning o.AccountQty is distinct from x.a"_qs,
                 {no});
+            for (int i = 0; i < fixed.rowCount(); ++i)
+                corrected += std::get<bool>(fixed.value(i, 0)) ? 1 : 0;
         }
         exec(u"delete from D_CheckDetail d where d.BillNo = $1 and not exists "
              "(select 1 from D_CheckDetailCS c where c.BillNo = $1 and c.ItemNo = d.ItemNo and c.Quantity <> 0)"_qs,
@@ -147,6 +165,7 @@ BillOutcome AuditCheck(Connection &connection, const QString &billNo, bool fullC
         exec(u"update D_Check set Amount = coalesce((select sum(Amount) from D_CheckDetail where BillNo = $1), 0) "
              "where BillNo = $1"_qs,
             {no});
+        rewriting = false;
         // The rows sorted once, and the five arrays gathered in that order.
         const Result posted
             = exec(u"select PostStockRows($3, 1, $2, coalesce(array_agg(x.ItemNo), '{}'), "
@@ -159,22 +178,28 @@ BillOutcome AuditCheck(Connection &connection, const QString &billNo, bool fullC
         if (!posted.isNull(0, 0)) {
             const Result name
                 = connection.exec(u"select Name from B_Goods where GoodsId = $1"_qs, {toInt(posted.value(0, 0))});
-            const QString reason = msg::BillNegativeStock.arg(name.rowCount() ? name.text(0, 0) : posted.text(0, 0));
-            WriteLogQuietly(
-                connection, context.operatorName, msg::CheckAuditFailed + reason + u"(库存盘点) ("_qs + no + u')');
-            BillOutcome o = refusal(msg::CheckAuditFailed + reason);
-            o.reason = reason;
-            return o;
+            reason = msg::BillNegativeStock.arg(name.rowCount() ? name.text(0, 0) : posted.text(0, 0));
+        } else {
+            clearSnapshot(connection);
+            statements += 2;
+            tx.commit();
         }
-        clearSnapshot(connection);
-        statements += 2;
-        tx.commit();
     } catch (const DbError &e) {
         rethrowIfLost(e);
-        BillOutcome o = refusal(msg::CheckAuditFailed + e.message());
-        o.reason = e.message();
+        reason = e.message();
+    }
+    if (!reason.isEmpty()) {
+        // Logged once the transaction is rolled back, so the entry stays.
+        const QString module = countKind().moduleName;
+        WriteLogQuietly(connection, context.operatorName,
+            rewriting ? msg::BillLogSaveFailed.arg(module, no, reason)
+                      : msg::CheckAuditFailed + reason + u"(%1) (%2)"_qs.arg(module, no));
+        BillOutcome o = refusal((rewriting ? msg::BillSaveFailed : msg::CheckAuditFailed) + reason);
+        o.reason = reason;
         return o;
     }
+    for (int i = 0; i < corrected; ++i)
+        ShowMsg(msg::CheckAccountCorrected, MsgNotice);
     return success(no, statements);
 }
 
