@@ -5,6 +5,7 @@
 #include "billtestdata.h"
 #include "datagrid.h"
 #include "frmbill.h"
+#include "frmbilllookups.h"
 #include "frminputcs.h"
 #include "frmselect.h"
 #include "frmselectgoods.h"

@@ -5,12 +5,10 @@
 #pragma once
 
 #include "frmbillbase.h"
-#include "pricehistory.h"
 
 class QAction;
 class QCheckBox;
 class QLabel;
-class QTableWidget;
 
 class TfrmBill : public TfrmBillBase
 {
@@ -74,7 +72,7 @@ public:
     QAction *mnuSizeHorizontal, *mnuColorHorizontal, *mnuTotalColorSize;
     QLabel *lblBarCode, *lblQty;
     QLabel *lblClientArrear = nullptr; // what the client owes (sales on account)
-    class QLineEdit *edtBarCode, *edtQty;
+    QLineEdit *edtBarCode, *edtQty;
     QCheckBox *chkNoInputQty;
 
 public slots:
@@ -90,6 +88,9 @@ protected:
 
 private:
     void buildFooter();
+    // The grid menu's look-ups of a line's goods (frmbilllookups.cpp) and its files (frmbillfiles.cpp).
+    void buildLookUpMenus();
+    void buildFileMenus();
     void refreshClientArrear();
     void cellEdited(int row, const QString &field);
     // SupplierId or ClientId: the partner column of the head, empty when it has none.
@@ -110,48 +111,6 @@ private:
     bool m_inHeadEdit = false;
 
     ShowStyle m_style = ShowStyle::Totals;
-};
-
-// The four sale prices of one goods; a double click or any character key takes the current row's price.
-class TfrmSeleSPrice : public QDialog
-{
-    Q_OBJECT
-public:
-    TfrmSeleSPrice(tamsa::Connection &connection, qint64 goodsId, QWidget *owner = nullptr);
-    void choose(int row);
-
-    QTableWidget *grdPrice;
-    tamsa::Decimal ChosenPrice;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-};
-
-// The stock per store and the cost price of one goods; cost and quantity show as "******" without the rights.
-class TfrmDispStock : public QDialog
-{
-    Q_OBJECT
-public:
-    TfrmDispStock(tamsa::Connection &connection, qint64 goodsId, const QString &goodsText, bool costVisible,
-        bool quantityVisible, QWidget *owner = nullptr);
-
-    QTableWidget *grdStock;
-};
-
-// The latest prices of one goods: this partner's last one, then up to three other partners'; Enter closes.
-class TfrmHistoryPrice : public QDialog
-{
-    Q_OBJECT
-public:
-    // `costVisible`: the goods' last purchase price is shown after its label.
-    TfrmHistoryPrice(tamsa::Connection &connection, tamsa::bills::PriceSide side, qint64 goodsId, qint64 partnerId,
-        bool costVisible, QWidget *owner = nullptr);
-
-    QLabel *lblGoodsName, *lblLastBuyPrice;
-    QTableWidget *grdList;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // The bill window of a module code ("frmBuy"…), or null for a kind without a declaration.
