@@ -240,11 +240,14 @@ create table B_StoreAlarm (
     primary key (StoreId, GoodsId, ColorId, SizeId)
 );
 
--- Shared label list of the purchase window; rebuilt before each print.
+-- The purchase window's bar-code labels, each session's rows under its server process id (pg_backend_pid): a build
+-- replaces only its own session's rows inside one transaction, so workstations printing at once never meet.
 create table M_PrintBarCode (
-    RowId integer primary key,
+    SessionId integer not null,
+    RowId integer not null,
     GoodsId integer,
     ColorId integer,
     SizeId integer,
-    Quantity tqty
+    Quantity tqty,
+    primary key (SessionId, RowId)
 );

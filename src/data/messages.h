@@ -124,6 +124,11 @@ inline const QString ButtonOk = u"确定"_qs;
 inline const QString ButtonCancel = u"取消"_qs;
 inline const QString SaveLayoutFailed = u"保存界面失败。"_qs;
 inline const QString ExportFailed = u"导出失败：%1"_qs;
+// Why a spreadsheet could not be written, and whether a file the chooser did not name may be replaced.
+inline const QString ExportCannotCreate = u"无法在该位置创建文件 %1"_qs;
+inline const QString ExportCannotWrite = u"无法写入文件 %1"_qs;
+inline const QString ExportCannotReplace = u"无法替换文件 %1"_qs;
+inline const QString FileExistsReplace = u"文件 %1 已存在，是否替换？"_qs;
 inline const QString FooterTotal = u"合计"_qs;
 inline const QString RowNumberTitle = u"序号"_qs;
 
@@ -482,6 +487,7 @@ inline const QString BillOrderBelowTaken = u"订货数量不能小于已收货�
 inline const QString BillBuyOverOrder = u"进货数量已大于订货数量！ "_qs;
 inline const QString BillBuyNotSavedNoPay = u"进货单没有保存！不能进行收款。"_qs;
 inline const QString BillBuyFullyPaid = u"该进货单已付完款！"_qs;
+inline const QString LabelsTooMany = u"条码标签不能超过%1张！"_qs;
 inline const QString BillTotalLabel = u"合计"_qs;
 inline const QString BillMatrixCaption = u"货品: %1  %2"_qs;
 inline const QString BillUnitCaption = u"选择单位 —〖%1〗"_qs;

@@ -1,23 +1,27 @@
 // Bills entered at the keyboard alone, one test per family of documents: the window is shown and active, every key
 // goes to the widget that has the focus, and the stored bill must be what was typed. Head fields are reached and
 // left with Enter, goods are typed by code into the grid, colour and size quantities go through the matrix, bar
-// codes through the footer's field, and F4 saves.
+// codes through the footer's field, and F4 saves. A purchase's labels go to a spreadsheet as an operator does it.
 #include "accounttemplate.h"
 #include "billtestdata.h"
 #include "datagrid.h"
+#include "filedialogs.h"
 #include "frmbill.h"
 #include "frmbillbase.h"
 #include "frminputcs.h"
 #include "frmselectgoods.h"
 #include "keyboard.h"
 #include "menutable.h"
+#include "messages.h"
 #include "questions.h"
+#include "spreadsheet.h"
 #include "windowplace.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTableView>
 #include <QTableWidget>
@@ -218,6 +222,73 @@ TEST_F(KeyboardBills, Purchase)
         storedLines(u"I_BuyDetail"_qs, billNo), (QStringList {u"1 00001×3@12.5=37.5"_qs, u"2 00002×10@50=500"_qs}));
     EXPECT_EQ(storedCS(u"I_BuyDetailCS"_qs, billNo),
         (QStringList {u"1:-1/-1=3"_qs, u"2:1/1=1"_qs, u"2:1/2=2"_qs, u"2:2/1=3"_qs, u"2:2/2=4"_qs}));
+}
+
+// A purchase's bar-code labels from the grid's menu (Ctrl+B): one row per piece of the bill on screen into the
+// spreadsheet named; a file the chooser was not asked about (".xlsx" added) is replaced only when the operator says
+// so; a place that cannot be written is said in Chinese.
+TEST_F(KeyboardBills, PurchaseLabelsToSpreadsheet)
+{
+    auto w = open(u"frmBuy"_qs);
+    ASSERT_TRUE(w);
+    QString chosen = dir.filePath(u"labels"_qs);
+    const SaveFileChooser previousChooser
+        = setSaveFileChooser([&](QWidget *, const QString &, const QString &) { return chosen; });
+    const auto restore = qScopeGuard([&] { setSaveFileChooser(previousChooser); });
+    QStringList questions;
+    bool replace = true;
+    setQuestionAnswerer([&](QWidget *, const QString &, const QString &text, int) {
+        questions << text;
+        return replace;
+    });
+    const QString file = dir.filePath(u"labels.xlsx"_qs);
+    const auto barCodes = [&file] {
+        QStringList codes;
+        const auto sheets = ReadSpreadsheet(file);
+        if (sheets)
+            for (const SheetRow &row : sheets->first().rows)
+                codes << row.cells.value(0);
+        return codes;
+    };
+
+    newBill(*w, u"dbeSupplierName"_qs);
+    press(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(sink.texts(), QStringList {msg::BaseNoExportData});
+    for (const QString &code : {u"01"_qs, u"01"_qs, u"E1"_qs})
+        typeEnter(code);
+    ASSERT_NO_FATAL_FAILURE(enterToGrid(*w));
+    typeEnter(u"00002"_qs);
+    enterToField(*w, u"Quantity"_qs);
+    whenActive<TfrmInputCS>([](TfrmInputCS &) {
+        for (const char *q : {"1", "2", "3", "4"})
+            typeEnter(QString::fromLatin1(q));
+        press(Qt::Key_A, Qt::AltModifier);
+    });
+    press(Qt::Key_Return);
+    press(Qt::Key_B, Qt::ControlModifier);
+    const QStringList labels {u"条形码"_qs, u"TX0101"_qs, u"TX0102"_qs, u"TX0102"_qs, u"TX0201"_qs, u"TX0201"_qs,
+        u"TX0201"_qs, u"TX0202"_qs, u"TX0202"_qs, u"TX0202"_qs, u"TX0202"_qs};
+    EXPECT_EQ(barCodes(), labels);
+    EXPECT_EQ(questions, QStringList());
+
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    old.write("old");
+    old.close();
+    replace = false;
+    press(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(questions, QStringList {msg::FileExistsReplace.arg(u"labels.xlsx"_qs)});
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
+    old.close();
+    replace = true;
+    press(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(barCodes(), labels);
+
+    chosen = dir.filePath(u"missing/labels"_qs);
+    press(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(sink.texts().value(1), msg::ExportFailed.arg(msg::ExportCannotCreate.arg(chosen + u".xlsx"_qs)));
+    EXPECT_EQ(sink.texts().size(), 2);
 }
 
 // A sale on account: client, store and salesman by code, two lines by code with quantities and prices.

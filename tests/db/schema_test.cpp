@@ -175,7 +175,7 @@ const Named kRelations[] = {
     {"PosAutoDiscount", "DownAmount UpAmount Discount"},
     {"PosGoodsTicket", "TicketNo Amount OutDate IsEnd"},
     {"M_Message", "RowId OperatorId STime Phone Message"},
-    {"M_PrintBarCode", "RowId GoodsId ColorId SizeId Quantity"},
+    {"M_PrintBarCode", "SessionId RowId GoodsId ColorId SizeId Quantity"},
     // views
     {"O_Sale", "BillNo BillDate ClientId StoreId Operator Amount"},
     {"O_SaleDetail", "BillNo ItemNo GoodsId Price Discount Quantity Amount ReturnQty"},

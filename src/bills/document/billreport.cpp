@@ -1,5 +1,6 @@
 #include "billreport.h"
 
+#include "billlabels.h"
 #include "messages.h"
 #include "moduletemplate.h"
 #include "rowsetdata.h"
@@ -55,7 +56,8 @@ QString HeadPrintColumn(const HeadField &field)
     return printedAsText(field) ? field.column + u"Text"_qs : field.column;
 }
 
-std::unique_ptr<reports::MemoryReportData> BillReportData(const BillDocument &doc, const BillPrinting &printing)
+std::unique_ptr<reports::MemoryReportData> BillReportData(
+    const BillDocument &doc, const BillPrinting &printing, QString *notice)
 {
     auto data = std::make_unique<reports::MemoryReportData>();
     const RowSet &lines = doc.lines();
@@ -75,6 +77,12 @@ std::unique_ptr<reports::MemoryReportData> BillReportData(const BillDocument &do
     for (const QString &f : declaration.priceColumns)
         set.setFieldRight(f, reports::FieldRight::Price);
     reports::AddRowSet(*data, reports::Data2, doc.cs());
+    if (declaration.barcodeLabels) {
+        QString refusal;
+        reports::AddRowSet(*data, reports::Data3, BillLabels(doc, &refusal));
+        if (notice)
+            *notice = refusal;
+    }
 
     QStringList headFields;
     std::vector<SqlValue> headValues;

@@ -1,8 +1,8 @@
 // A bill as it prints, for its window and tamsa-cli alike: the data sets a template binds to (the lines that take
-// part, their colour-size rows, the head with the texts its check, choice and colour/size boxes show, the account's
-// particulars), the columns masked without the rights, the document's variables, and the kind's generated
-// "标准样式" (company, title, number, date, head fields with their captions, lines, totals, the amount in capitals,
-// the operator and the lines to sign).
+// part, their colour-size rows, a purchase's bar-code labels, the head with the texts its check, choice and colour/size
+// boxes show, the account's particulars), the columns masked without the rights, the document's variables, and the
+// kind's generated "标准样式" (company, title, number, date, head fields with their captions, lines, totals, the amount
+// in capitals, the operator and the lines to sign).
 #pragma once
 
 #include "billdocument.h"
@@ -30,8 +30,11 @@ QStringList MaskedLineColumns(const BillWindowKind &declaration, bool costVisibl
 // The Master column a head field prints: its own, or the text of a check, choice or colour/size box.
 QString HeadPrintColumn(const HeadField &field);
 
-// The bill on `doc` as the data sets Data1 (lines), Data2 (colour-size rows), Master (head) and AccountInfo.
-std::unique_ptr<reports::MemoryReportData> BillReportData(const BillDocument &doc, const BillPrinting &printing);
+// The bill on `doc` as the data sets Data1 (lines), Data2 (colour-size rows), Master (head) and AccountInfo, and
+// for a kind with labels Data3, its bar-code labels (billlabels.h): none, with the reason in `notice`, when there
+// are too many.
+std::unique_ptr<reports::MemoryReportData> BillReportData(
+    const BillDocument &doc, const BillPrinting &printing, QString *notice = nullptr);
 
 // "操作员", and "公司名称": the company of the account parameters, else the account set's name.
 void SetBillReportVariables(Connection &connection, reports::ReportVariables &variables, const BillPrinting &printing);

@@ -114,6 +114,8 @@ struct BillWindowKind
     QList<QPair<QString, qint64>> newLine;
     // The grid's menu offers the stock and cost price of a line's goods, and the latest prices paid for them.
     bool showsStock = false;
+    // Its colour-size rows make bar-code labels, one per piece: printed as Data3 and exported (the purchase).
+    bool barcodeLabels = false;
     bool receivesPayment = false; // the head shows what the client owes (its receipt is a Settle spare button)
     QList<QPair<QString, qint64>> newHead; // head values a new bill starts with
     QList<QPair<QString, QString>> newHeadTexts; // text head values a new bill starts with

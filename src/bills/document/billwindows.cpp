@@ -555,6 +555,7 @@ std::vector<BillWindowKind> makeWindowKinds()
         return r.rowCount() && toDecimal(r.value(0, 0)) < baseQuantity(doc, row) ? msg::BillBuyOverOrder : QString();
     };
     buy.showsStock = true;
+    buy.barcodeLabels = true;
     kinds.push_back(buy);
 
     BillWindowKind ret;

@@ -3,6 +3,7 @@
 #include "frmbillbase.h"
 #include "moduletemplate.h"
 #include "reportstore.h"
+#include "showmsg.h"
 
 namespace tamsa::bills {
 
@@ -34,7 +35,11 @@ BillPrinting BillReportHost::printing()
 
 const reports::ReportData &BillReportHost::reportData()
 {
-    m_data = BillReportData(m_window.document(), printing());
+    // A purchase with too many labels prints without them, and says so.
+    QString notice;
+    m_data = BillReportData(m_window.document(), printing(), &notice);
+    if (!notice.isEmpty())
+        ShowMsg(notice, MsgNotice);
     return *m_data;
 }
 

@@ -59,6 +59,8 @@ public:
     QDialog *LookPrice(int row);
     // The lines with goods, as the grid shows them, into a spreadsheet at `path` (".xlsx" added when missing).
     void exportDetail(const QString &path);
+    // "导出条码到EXCEL": the bill's bar-code labels, one row per piece, into a spreadsheet the operator names.
+    void exportBarcodes();
     void saveBill();
     void deleteBill();
     void makeRedBill();
@@ -69,6 +71,7 @@ public:
     QAction *mnuLookStock = nullptr; // kinds that show it: the stock per store and the cost price of a line's goods
     QAction *mnuLookPrice = nullptr; // the same kinds: the latest prices of a line's goods
     QAction *mnuSelePrice = nullptr; // sales kinds: one of the goods' four sale prices into the line
+    QAction *mnuExportBarcode = nullptr; // the purchase: its bar-code labels into a spreadsheet
     QAction *mnuSizeHorizontal, *mnuColorHorizontal, *mnuTotalColorSize;
     QLabel *lblBarCode, *lblQty;
     QLabel *lblClientArrear = nullptr; // what the client owes (sales on account)

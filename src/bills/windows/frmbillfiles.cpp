@@ -1,3 +1,4 @@
+#include "billlabels.h"
 #include "datagrid.h"
 #include "errorguard.h"
 #include "filedialogs.h"
@@ -18,6 +19,15 @@ using namespace tamsa::bills;
 
 void TfrmBill::buildFileMenus()
 {
+    if (m_decl.barcodeLabels) {
+        mnuExportBarcode = new QAction(u"导出条码到EXCEL"_qs, this);
+        mnuExportBarcode->setObjectName(u"mnuExportBarcode"_qs);
+        mnuExportBarcode->setShortcut(QKeySequence(u"Ctrl+B"_qs));
+        addAction(mnuExportBarcode);
+        ppmFunction->addSeparator();
+        ppmFunction->addAction(mnuExportBarcode);
+        connect(mnuExportBarcode, &QAction::triggered, this, [this] { guarded([this] { exportBarcodes(); }); });
+    }
     mnuExportDetail->setObjectName(u"mnuExportDetail"_qs);
     mnuExportDetail->setShortcut(QKeySequence(u"Alt+E"_qs));
     addAction(mnuExportDetail);
@@ -103,4 +113,18 @@ void TfrmBill::exportCollectorFile(const QString &path)
         text += line.toUtf8() + '\n';
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         ShowMsg(msg::BillExportCheckFailed + file.errorString(), QString(), MsgError);
+}
+
+void TfrmBill::exportBarcodes()
+{
+    QString refusal;
+    const RowSet labels = BillLabels(*m_doc, &refusal);
+    if (!refusal.isEmpty() || labels.rowCount() == 0) {
+        ShowMsg(refusal.isEmpty() ? msg::BaseNoExportData : refusal, MsgNotice);
+        return;
+    }
+    const QString path = chooseSaveFile(this, msg::BarCodeExportTitle, u"Excel (*.xlsx)"_qs, u".xlsx"_qs);
+    QString error;
+    if (!path.isEmpty() && !ExportLabels(labels, path, &error))
+        ShowMsg(msg::ExportFailed.arg(error), MsgError);
 }

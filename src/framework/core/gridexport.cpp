@@ -1,6 +1,7 @@
 #include "gridexport.h"
 
 #include "filereplacement.h"
+#include "messages.h"
 #include "rowsetmodel.h"
 
 #include <QFile>
@@ -22,7 +23,7 @@ bool exportToXlsx(const RowSetModel &model, const QString &path, QString *error)
         = replacement.path().isEmpty() ? nullptr : workbook_new(QFile::encodeName(replacement.path()).constData());
     if (!book) {
         if (error)
-            *error = target;
+            *error = msg::ExportCannotCreate.arg(target);
         return false;
     }
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
@@ -57,12 +58,12 @@ bool exportToXlsx(const RowSetModel &model, const QString &path, QString *error)
     const lxw_error result = workbook_close(book);
     if (result != LXW_NO_ERROR) {
         if (error)
-            *error = QString::fromUtf8(lxw_strerror(result));
+            *error = msg::ExportCannotWrite.arg(target);
         return false;
     }
     if (!replacement.commit()) {
         if (error)
-            *error = target;
+            *error = msg::ExportCannotReplace.arg(target);
         return false;
     }
     return true;

@@ -1,6 +1,11 @@
 #include "filedialogs.h"
 
+#include "messages.h"
+#include "questions.h"
+#include "showmsg.h"
+
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace {
 
@@ -38,6 +43,19 @@ SaveFileChooser setSaveFileChooser(SaveFileChooser chooser)
 QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &filter)
 {
     return current()(parent, caption, filter);
+}
+
+QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &filter, const QString &suffix)
+{
+    const QString chosen = chooseSaveFile(parent, caption, filter);
+    if (chosen.isEmpty() || chosen.endsWith(suffix, Qt::CaseInsensitive))
+        return chosen;
+    const QString path = chosen + suffix;
+    if (QFileInfo::exists(path)
+        && !AskYesNo(
+            parent, tamsa::msg::FileExistsReplace.arg(QFileInfo(path).fileName()), u"提示"_qs, tamsa::MsgWarning))
+        return {};
+    return path;
 }
 
 OpenFileChooser setOpenFileChooser(OpenFileChooser chooser)

@@ -12,6 +12,9 @@ using SaveFileChooser = std::function<QString(QWidget *parent, const QString &ca
 SaveFileChooser setSaveFileChooser(SaveFileChooser chooser);
 // The chosen path, empty when cancelled.
 QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &filter);
+// The same with `suffix` (".xlsx") added when the name lacks it. The chooser only asked about replacing the name as
+// typed, so a file the suffix leads onto is replaced only when the operator says so; empty when he does not.
+QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &filter, const QString &suffix);
 
 using OpenFileChooser = std::function<QString(QWidget *parent, const QString &caption, const QString &filter)>;
 
