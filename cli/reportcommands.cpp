@@ -24,7 +24,7 @@ namespace tamsa::cli {
 
 namespace {
 
-void error(const QString &text)
+void printError(const QString &text)
 {
     std::fprintf(stderr, "%s\n", qUtf8Printable(text));
 }
@@ -87,13 +87,13 @@ int report(const Options &options)
     const auto from = dateOption(options.from, &datesOk);
     const auto to = dateOption(options.to, &datesOk);
     if (options.positional.size() != 1 || options.database.isEmpty() || outputs != 1 || !datesOk) {
-        error(u"用法：tamsa-cli report MODULECODE [--from YYYY-MM-DD --to YYYY-MM-DD] [--where FIELD=VALUE]... "
-              "--csv|--xlsx|--pdf OUT --database NAME [--operator CODE]"_qs);
+        printError(u"用法：tamsa-cli report MODULECODE [--from YYYY-MM-DD --to YYYY-MM-DD] [--where FIELD=VALUE]... "
+                   "--csv|--xlsx|--pdf OUT --database NAME [--operator CODE]"_qs);
         return 2;
     }
     const reports::ReportDeclaration *declaration = reports::findReportDeclaration(options.positional[0]);
     if (!declaration) {
-        error(u"未知的报表或列表“%1”。"_qs.arg(options.positional[0]));
+        printError(u"未知的报表或列表“%1”。"_qs.arg(options.positional[0]));
         return 2;
     }
     Connection connection;
@@ -105,7 +105,7 @@ int report(const Options &options)
     QString why;
     const auto condition = reports::CommandLineCondition(connection, *declaration, from, to, options.where, &why);
     if (!condition) {
-        error(why);
+        printError(why);
         return 2;
     }
     const auto entry = LoadDictionary(connection, declaration->vTableId);
@@ -146,7 +146,7 @@ int report(const Options &options)
             why = options.pdf;
     }
     if (!written) {
-        error(u"导出失败：%1"_qs.arg(why));
+        printError(u"导出失败：%1"_qs.arg(why));
         return 1;
     }
     std::printf("%d\n", model.rowCount());
@@ -156,7 +156,7 @@ int report(const Options &options)
 int templateCommand(const Options &options)
 {
     if (options.positional.size() != 2 || options.positional[0] != u"standard" || options.database.isEmpty()) {
-        error(u"用法：tamsa-cli template standard MODULECODE --database NAME"_qs);
+        printError(u"用法：tamsa-cli template standard MODULECODE --database NAME"_qs);
         return 2;
     }
     Connection connection;
@@ -176,7 +176,7 @@ int templateCommand(const Options &options)
 int render(const Options &options)
 {
     if (!options.positional.isEmpty()) {
-        error(u"用法：tamsa-cli render --template FILE [--data FILE.json] --pdf OUT"_qs);
+        printError(u"用法：tamsa-cli render --template FILE [--data FILE.json] --pdf OUT"_qs);
         return 2;
     }
     QStringList args {u"--template"_qs, options.templateFile, u"--pdf"_qs, options.pdf};

@@ -20,7 +20,7 @@ Result PostingRun::exec(const QString &sql, const Params &params) const
 
 namespace {
 
-const Decimal Hundredth = *Decimal::parse(u"0.01"_qs);
+const Decimal OnePercent = *Decimal::parse(u"0.01"_qs);
 
 // Array parameters travel as PostgreSQL array literals.
 class ArrayText
@@ -47,7 +47,7 @@ Decimal netPrice(const Row &line)
 {
     const Decimal discount = line.decimal(u"Discount"_qs);
     const Decimal price = line.decimal(u"Price"_qs);
-    return discount > Decimal(0) ? price * discount * Hundredth : price;
+    return discount > Decimal(0) ? price * discount * OnePercent : price;
 }
 
 qint64 flag(bool b)

@@ -8,7 +8,7 @@ namespace tamsa::bills {
 
 namespace {
 
-Decimal dec(const RowSet &rows, int row, const QString &column)
+Decimal decimalAt(const RowSet &rows, int row, const QString &column)
 {
     return toDecimal(rows.value(row, column));
 }
@@ -165,9 +165,9 @@ QString ScaleParts(BillDocument &doc, const Decimal &before)
     const auto scaled = [&](const Decimal &q) { return divideRounded(q * now, before, 6).normalized(); };
     for (int row = 0; row < lines.rowCount(); ++row)
         if (doc.lineTakesPart(row))
-            lines.setValue(row, u"Quantity"_qs, scaled(dec(lines, row, u"Quantity"_qs)));
+            lines.setValue(row, u"Quantity"_qs, scaled(decimalAt(lines, row, u"Quantity"_qs)));
     for (int r = 0; r < cs.rowCount(); ++r)
-        cs.setValue(r, u"Quantity"_qs, scaled(dec(cs, r, u"Quantity"_qs)));
+        cs.setValue(r, u"Quantity"_qs, scaled(decimalAt(cs, r, u"Quantity"_qs)));
     for (int row = 0; row < lines.rowCount(); ++row)
         if (doc.lineTakesPart(row))
             doc.recalcAmount(row);
@@ -183,7 +183,7 @@ void RecalcFinishedCost(BillDocument &doc)
     Decimal amount;
     for (int row = 0; row < doc.lines().rowCount(); ++row)
         if (doc.lineTakesPart(row))
-            amount = amount + dec(doc.lines(), row, u"Amount"_qs);
+            amount = amount + decimalAt(doc.lines(), row, u"Amount"_qs);
     amount = amount.rounded(2);
     doc.head().set(u"Amount"_qs, amount);
     doc.head().set(u"Price"_qs, divideRounded(amount, quantity, 6).normalized());

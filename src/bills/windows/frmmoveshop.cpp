@@ -30,7 +30,7 @@ QString shopColumn(int shop, const char *what)
     return u"Shop%1%2"_qs.arg(shop + 1).arg(QLatin1String(what));
 }
 
-bool blank(const SqlValue &v)
+bool isBlank(const SqlValue &v)
 {
     return isNull(v) || toText(v).trimmed().isEmpty();
 }
@@ -176,8 +176,8 @@ void TfrmMoveShop::refreshFigures(int row)
     const Row &head = m_doc->head();
     RowSet &lines = m_doc->lines();
     if (m_state != Editing || head.isEmpty(u"SStarDate"_qs) || head.isEmpty(u"SEndDate"_qs)
-        || blank(lines.value(row, u"GoodsId"_qs)) || blank(lines.value(row, u"ColorId"_qs))
-        || blank(lines.value(row, u"SizeId"_qs)))
+        || isBlank(lines.value(row, u"GoodsId"_qs)) || isBlank(lines.value(row, u"ColorId"_qs))
+        || isBlank(lines.value(row, u"SizeId"_qs)))
         return;
     for (int n = 0; n < Shops.size(); ++n) {
         const Result r = connection().exec(u"select StockQty, SaleRate from GetStockQtyAndSaleRate($1, $2, $3, $4, "

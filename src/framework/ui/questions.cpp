@@ -18,7 +18,7 @@ bool desktopAnswerer(QWidget *parent, const QString &title, const QString &text,
     return box.exec() == QMessageBox::Yes;
 }
 
-QuestionAnswerer &current()
+QuestionAnswerer &currentAnswerer()
 {
     static QuestionAnswerer answerer = desktopAnswerer;
     return answerer;
@@ -28,12 +28,12 @@ QuestionAnswerer &current()
 
 QuestionAnswerer setQuestionAnswerer(QuestionAnswerer answerer)
 {
-    QuestionAnswerer previous = current();
-    current() = answerer ? std::move(answerer) : QuestionAnswerer(desktopAnswerer);
+    QuestionAnswerer previous = currentAnswerer();
+    currentAnswerer() = answerer ? std::move(answerer) : QuestionAnswerer(desktopAnswerer);
     return previous;
 }
 
 bool AskYesNo(QWidget *parent, const QString &text, const QString &title, int iconKind)
 {
-    return current()(parent, title, text, iconKind);
+    return currentAnswerer()(parent, title, text, iconKind);
 }
