@@ -3,9 +3,11 @@
 #                                 scripts/tidy.sh --recent files changed in the last day's commits (CI)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${TAMSA_BUILD_DIR:-build}
-[ -f "$build/compile_commands.json" ] || cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" >/dev/null   # generated headers must exist
+# clang-tidy reads each file's own compile command, so its tree compiles file by file (no unity batches) and
+# without gcc's precompiled headers, which clang cannot read. Configuring it is enough: no source includes a
+# generated header.
+build=build-tidy
+cmake -S . -B "$build" -G Ninja -DCMAKE_UNITY_BUILD=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
 if [ "${1:-}" = "--recent" ]; then
     since=$(git log -1 --format=%ct)
     mapfile -t files < <(git log --since="$((since - 86400))" --name-only --format= -- '*.cpp' | sort -u)
