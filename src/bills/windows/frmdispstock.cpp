@@ -2,7 +2,6 @@
 
 #include "messages.h"
 
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTableWidget>
