@@ -511,6 +511,7 @@ inline const QString BillPosNoEdit = u"POS日结单不能修改！"_qs;
 inline const QString BillPosNoDelete = u"POS日结单不能删除！"_qs;
 inline const QString BillCreditExceeded = u"客户欠款金额已经超过其信用额度, 是否继续？"_qs;
 inline const QString BillBelowCost = u"货品\"%1\"的销售价小于成本价, 是否继续？"_qs;
+inline const QString SaleTotalZeroQuantity = u"明细中有数量为0的记录！"_qs;
 inline const QString PayStyleEmpty = u"付款类型不能为空！ "_qs;
 inline const QString ChargeStyleEmpty = u"收款类型不能为空！ "_qs;
 inline const QString PayBankEmpty = u"付款帐户不能为空！ "_qs;

@@ -1,7 +1,8 @@
 // Bills entered at the keyboard alone, one test per family of documents: the window is shown and active, every key
 // goes to the widget that has the focus, and the stored bill must be what was typed. Head fields are reached and
 // left with Enter, goods are typed by code into the grid, colour and size quantities go through the matrix, bar
-// codes through the footer's field, and F4 saves. A purchase's labels go to a spreadsheet as an operator does it.
+// codes through the footer's field, and F4 saves. A purchase's labels go to a spreadsheet and a sale is priced from
+// its total as an operator does it.
 #include "accounttemplate.h"
 #include "billtestdata.h"
 #include "datagrid.h"
@@ -289,6 +290,75 @@ TEST_F(KeyboardBills, PurchaseLabelsToSpreadsheet)
     press(Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(sink.texts().value(1), msg::ExportFailed.arg(msg::ExportCannotCreate.arg(chosen + u".xlsx"_qs)));
     EXPECT_EQ(sink.texts().size(), 2);
+}
+
+// A sale priced from its total: a double click on "总金额：" opens the total, the total typed reprices the lines
+// from their cost prices and the saved bill comes to it to the cent; while browsing the total stays shut; a line of
+// quantity 0 is said and no price changes, the grid at hand again.
+TEST_F(KeyboardBills, SalePricedFromItsTotal)
+{
+    ASSERT_NO_FATAL_FAILURE(openingStock());
+    c.execScript(
+        u"update B_Goods set CPrice = 5 where GoodsId = 1; update B_Goods set CPrice = 20 where GoodsId = 3;"_qs);
+    auto w = open(u"frmSale1"_qs);
+    ASSERT_TRUE(w);
+    ASSERT_NE(w->Label11, nullptr);
+    EXPECT_EQ(w->Label11->text(), u"总金额："_qs);
+    const auto enterSale = [&](const std::vector<std::pair<const char *, const char *>> &lines) {
+        newBill(*w, u"dbeClientName"_qs);
+        for (const QString &text : {u"02"_qs, u"01"_qs, u"30"_qs, u"E1"_qs})
+            typeEnter(text);
+        ASSERT_NO_FATAL_FAILURE(enterToGrid(*w));
+        for (const auto &[code, quantity] : lines) {
+            enterToField(*w, u"Code"_qs);
+            typeEnter(QString::fromLatin1(code));
+            enterToField(*w, u"Quantity"_qs);
+            typeEnter(QString::fromLatin1(quantity));
+        }
+    };
+    const auto prices = [&] {
+        QStringList out;
+        for (int row = 0; row < 2; ++row)
+            out << number(w->document().lines().value(row, u"Price"_qs));
+        return out;
+    };
+    const auto priceToTotal = [&](const QString &total) {
+        EXPECT_FALSE(w->dbeAmount->isEnabled());
+        QTest::mouseDClick(w->Label11, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(focused(), u"dbeAmount"_qs);
+        typeEnter(total);
+        EXPECT_FALSE(w->dbeAmount->isEnabled());
+        EXPECT_EQ(QApplication::focusWidget(), w->gdDetail->view());
+        EXPECT_EQ(w->gdDetail->view()->currentIndex().row(), 0);
+    };
+
+    // Cost 5 × 4 + 20 × 2 = 60, to 82.5: 6.875 → 7 and 27.5 → 28; the first line takes the rest, 26.5.
+    ASSERT_NO_FATAL_FAILURE(enterSale({{"00001", "4"}, {"00003", "2"}}));
+    ASSERT_NO_FATAL_FAILURE(priceToTotal(u"82.5"_qs));
+    EXPECT_EQ(prices(), (QStringList {u"6.625"_qs, u"28"_qs}));
+    EXPECT_EQ(w->dbeAmount->text(), u"82.50"_qs);
+    press(Qt::Key_F4);
+    const QString billNo = w->document().billNo();
+    ASSERT_FALSE(billNo.isEmpty()) << qPrintable(sink.texts().join(u'\n'));
+    EXPECT_EQ(
+        storedLines(u"O_Sale1Detail"_qs, billNo), (QStringList {u"1 00001×4@6.625=26.5"_qs, u"2 00003×2@28=56"_qs}));
+    EXPECT_EQ(value(u"select Amount::text from O_Sale1 where BillNo = $1"_qs, {billNo}), u"82.50"_qs);
+    QTest::mouseDClick(w->Label11, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(w->dbeAmount->isEnabled());
+
+    ASSERT_NO_FATAL_FAILURE(enterSale({{"00003", "2"}, {"00001", "0"}}));
+    const QStringList before = prices();
+    ASSERT_NO_FATAL_FAILURE(priceToTotal(u"100"_qs));
+    EXPECT_EQ(prices(), before);
+    EXPECT_EQ(sink.texts(), QStringList {msg::SaleTotalZeroQuantity});
+
+    // The cash sale has the same total under its own caption.
+    std::unique_ptr<QDialog> cash(CreateBillWindow(ctx, u"frmSale2"_qs));
+    auto *cashSale = qobject_cast<TfrmBill *>(cash.get());
+    ASSERT_TRUE(cashSale && cashSale->Label11 && cashSale->dbeAmount);
+    EXPECT_EQ(cashSale->Label11->text(), u"总 金 额："_qs);
 }
 
 // A sale on account: client, store and salesman by code, two lines by code with quantities and prices.

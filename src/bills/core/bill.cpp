@@ -62,7 +62,7 @@ Int128 power10(int n)
 
 } // namespace
 
-Decimal divideRounded(const Decimal &a, const Decimal &b, int places)
+Decimal divideRounded(const Decimal &a, const Decimal &b, int places, Half half)
 {
     if (b.isZero())
         return {};
@@ -70,7 +70,7 @@ Decimal divideRounded(const Decimal &a, const Decimal &b, int places)
     int sb = 0;
     const Int128 ma = mantissaOf(a, &sa);
     const Int128 mb = mantissaOf(b, &sb);
-    // a/b = (ma / 10^sa) / (mb / 10^sb); scaled by 10^places, rounded half away from zero.
+    // a/b = (ma / 10^sa) / (mb / 10^sb); scaled by 10^places, then rounded.
     Int128 num = ma * power10(sb + places);
     Int128 den = mb * power10(sa);
     if (den < 0) {
@@ -80,7 +80,8 @@ Decimal divideRounded(const Decimal &a, const Decimal &b, int places)
     const bool negative = num < 0;
     const Int128 absNum = negative ? -num : num;
     Int128 q = absNum / den;
-    if ((absNum % den) * 2 >= den)
+    const Int128 twice = (absNum % den) * 2;
+    if (twice > den || (twice == den && (half == Half::AwayFromZero || q % 2 == 1)))
         ++q;
     QString digits;
     do {

@@ -48,8 +48,11 @@ struct Bill
     QString billNo() const { return head.text(u"BillNo"_qs).trimmed(); }
 };
 
-// a / b rounded half away from zero to `places` decimals; zero when b is zero.
-Decimal divideRounded(const Decimal &a, const Decimal &b, int places);
+// How a half is rounded: away from zero (money, quantities), or to the even neighbour (a price a total sets).
+enum class Half { AwayFromZero, ToEven };
+
+// a / b rounded to `places` decimals, a half as `half` says; zero when b is zero.
+Decimal divideRounded(const Decimal &a, const Decimal &b, int places, Half half = Half::AwayFromZero);
 
 // The column's spelling in the schema ("supplierid" -> "SupplierId"); unknown names stay as given.
 QString columnSpelling(const QString &column);

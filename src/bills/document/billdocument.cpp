@@ -494,12 +494,16 @@ void BillDocument::recalcAmount(int row)
     }
     if (!m_lines->hasColumn(kind().priceColumn))
         return;
+    m_lines->setValue(row, u"Amount"_qs, (dec(*m_lines, row, kind().priceColumn) * amountPerPrice(row)).normalized());
+}
+
+Decimal BillDocument::amountPerPrice(int row) const
+{
     const Decimal hundredth = *Decimal::parse(u"0.01"_qs);
     const Decimal discount = dec(*m_lines, row, u"Discount"_qs);
     const Decimal f = discount.isZero() ? Decimal(1) : discount * hundredth;
-    const Decimal d = dec(*m_lines, row, kind().priceColumn) * dec(*m_lines, row, Quantity) * f;
-    const Decimal t = dec(*m_lines, row, u"TaxRate"_qs) * hundredth;
-    m_lines->setValue(row, u"Amount"_qs, (d + d * t).normalized());
+    const Decimal d = dec(*m_lines, row, Quantity) * f;
+    return (d + d * (dec(*m_lines, row, u"TaxRate"_qs) * hundredth)).normalized();
 }
 
 bool BillDocument::amountChanged(int row)

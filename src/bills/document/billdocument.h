@@ -72,8 +72,11 @@ public:
     // The client's last sale price of the goods (either sale kind, price above 0) and its discount; 0 and 100.
     Decimal lastSalePrice(qint64 goodsId, Decimal *discount) const;
 
-    // Amount := d + d·t, d = Price·Quantity·Discount/100 (no rounding here: the save rounds once).
+    // Amount := Price × amountPerPrice (no rounding here: the save rounds once).
     void recalcAmount(int row);
+    // What line `row`'s amount is per unit of its price: Quantity·f·(1 + t), f = Discount/100 (1 when the discount
+    // is 0), t = TaxRate/100.
+    Decimal amountPerPrice(int row) const;
     // The operator typed Amount: the discount follows; false (amount recomputed) when quantity × price is 0.
     bool amountChanged(int row);
     // A line without colours or sizes keeps its one -1/-1 row equal to its quantity.

@@ -116,6 +116,9 @@ struct BillWindowKind
     bool showsStock = false;
     // Its colour-size rows make bar-code labels, one per piece: printed as Data3 and exported (the purchase).
     bool barcodeLabels = false;
+    // The head's total, its label double-clicked while editing, takes the total wanted and reprices the lines to it
+    // (the sales); the label is then Label11 and the total dbeAmount.
+    bool pricedByTotal = false;
     bool receivesPayment = false; // the head shows what the client owes (its receipt is a Settle spare button)
     QList<QPair<QString, qint64>> newHead; // head values a new bill starts with
     QList<QPair<QString, QString>> newHeadTexts; // text head values a new bill starts with

@@ -91,6 +91,13 @@ HeadField memo()
 {
     return field(u"备　　注："_qs, u"Memo"_qs);
 }
+// The bill's total: the sum of the lines, never typed but where it prices them (pricedByTotal).
+HeadField total(const QString &label)
+{
+    HeadField f = field(label, u"Amount"_qs);
+    f.readOnly = true;
+    return f;
+}
 
 Decimal lineDecimal(BillDocument &doc, int row, const QString &column)
 {
@@ -161,7 +168,8 @@ void addSalesKinds(std::vector<BillWindowKind> &kinds)
     sale1.detailKey = u"frmSale1Detail"_qs;
     sale1.csKey = u"frmSale1DetailCS"_qs;
     sale1.head = {client(), store(u"出货仓库："_qs), field(u"收款期限："_qs, u"TermDays"_qs), exeMan(),
-        field(u"备　　注："_qs, u"Memo"_qs)};
+        field(u"备　　注："_qs, u"Memo"_qs), total(u"总金额："_qs)};
+    sale1.pricedByTotal = true;
     sale1.storeColumn = u"StoreId"_qs;
     sale1.priceRule = PriceRule::Sale;
     sale1.goodsColumns = costColumn;
@@ -192,8 +200,9 @@ void addSalesKinds(std::vector<BillWindowKind> &kinds)
     sale2.title = u"现款销售单"_qs;
     sale2.detailKey = u"frmSale2Detail"_qs;
     sale2.csKey = u"frmSale2DetailCS"_qs;
-    sale2.head = {client(), exeMan(), store(u"出货仓库："_qs), field(u"备　　注："_qs, u"Memo"_qs),
-        payType(u"收款方式："_qs), bank(u"收款帐户："_qs), field(u"票　　号："_qs, u"CheckNo"_qs)};
+    sale2.head
+        = {client(), exeMan(), store(u"出货仓库："_qs), field(u"备　　注："_qs, u"Memo"_qs), payType(u"收款方式："_qs),
+            bank(u"收款帐户："_qs), field(u"票　　号："_qs, u"CheckNo"_qs), total(u"总 金 额："_qs)};
     sale2.lineColumns = {u"ReturnQty"_qs, u"CPrice"_qs};
     sale2.sourceLink.clear();
     sale2.spareButtons.clear();
@@ -479,11 +488,9 @@ void addStockKinds(std::vector<BillWindowKind> &kinds)
     for (const bool expense : {true, false}) {
         BillWindowKind k = stockKind(expense ? u"Expense"_qs : u"Income"_qs, expense ? u"费 用 单"_qs : u"其它收入"_qs,
             expense ? u"frmExpenseDetail"_qs : u"frmIncomeDetail"_qs, false);
-        HeadField total = field(expense ? u"付款金额："_qs : u"收款金额："_qs, u"Amount"_qs);
-        total.readOnly = true; // the sum of the lines
         k.head = {payType(expense ? u"付款方式："_qs : u"收款方式："_qs),
-            bank(expense ? u"付款帐户："_qs : u"收款帐户："_qs), total, field(u"票　　号："_qs, u"CheckNo"_qs),
-            employ(u"经 手 人："_qs), memo()};
+            bank(expense ? u"付款帐户："_qs : u"收款帐户："_qs), total(expense ? u"付款金额："_qs : u"收款金额："_qs),
+            field(u"票　　号："_qs, u"CheckNo"_qs), employ(u"经 手 人："_qs), memo()};
         k.lineColumns = {u"IETypeCode"_qs, u"IETypeName"_qs};
         k.lineNames = {{u"IETypeCode"_qs, u"IETypeName"_qs, u"B_IEType"_qs, u"Code"_qs, {}, true, u"frmIEType"_qs}};
         kinds.push_back(k);

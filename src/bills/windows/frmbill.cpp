@@ -91,6 +91,7 @@ TfrmBill::TfrmBill(AppContext &context, const BillWindowKind &declaration, QWidg
     tbShowStyle->setMenu(styles);
     buildLookUpMenus();
     buildFileMenus();
+    buildTotalPricing();
     tbShowStyle->setText(mnuTotalColorSize->text());
     // Category, bank and per-shop lines have no colour-size display and no bar-code entry.
     if (!declaration.kind().goodsLines) {
@@ -746,6 +747,10 @@ void TfrmBill::buildAcrossRows()
 
 bool TfrmBill::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == Label11 && event->type() == QEvent::MouseButtonDblClick) {
+        guarded([this] { openTotal(); });
+        return true;
+    }
     QTableView *view = gdDetail->view();
     if (watched == view || watched == view->viewport()) {
         const QModelIndex index = view->currentIndex();

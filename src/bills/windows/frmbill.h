@@ -75,6 +75,9 @@ public:
     QAction *mnuSizeHorizontal, *mnuColorHorizontal, *mnuTotalColorSize;
     QLabel *lblBarCode, *lblQty;
     QLabel *lblClientArrear = nullptr; // what the client owes (sales on account)
+    // The sales: the total's label, double-clicked while editing, opens the total to price the lines to.
+    QLabel *Label11 = nullptr;
+    QLineEdit *dbeAmount = nullptr;
     QLineEdit *edtBarCode, *edtQty;
     QCheckBox *chkNoInputQty;
 
@@ -94,6 +97,11 @@ private:
     // The grid menu's look-ups of a line's goods (frmbilllookups.cpp) and its files (frmbillfiles.cpp).
     void buildLookUpMenus();
     void buildFileMenus();
+    // The total that prices a sale's lines (frmbilltotal.cpp): opened by a double click on its label, applied and
+    // closed again when it is left.
+    void buildTotalPricing();
+    void openTotal();
+    void totalEntered();
     void refreshClientArrear();
     void cellEdited(int row, const QString &field);
     // SupplierId or ClientId: the partner column of the head, empty when it has none.
@@ -112,6 +120,7 @@ private:
 
     QHash<QString, tamsa::SqlValue> m_headSeen; // typed head values as last shown or accepted
     bool m_inHeadEdit = false;
+    bool m_totalOpen = false;
 
     ShowStyle m_style = ShowStyle::Totals;
 };
